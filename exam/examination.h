@@ -1,0 +1,95 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "ports.h"
+#include "report.h"
+#include "selector.h"
+#include "types.h"
+
+namespace exam {
+
+struct ExamPorts {
+    Window& window;
+    Workstation& workstation;
+    IntervalClock& clock;
+    WallClock& wallClock;
+    const RegionalSettings& regional;
+    SignInPolicy& signIn;
+    ExamJournal* journal = nullptr;  // optional
+};
+
+// The examination as the main window runs it: its stage machine, the handlers of the window's
+// events, the navigation between the tasks with the time spent on each, the scoring and the
+// report. Every handler runs on the user-interface thread, one at a time, and acts on the world
+// only through the ports. A ToolkitError thrown by a port ends the handler at that step.
+class Examination {
+public:
+    explicit Examination(ExamPorts ports);
+    Examination(const Examination&) = delete;
+    Examination& operator=(const Examination&) = delete;
+
+    // Handlers of the main window.
+    void FormCreate();
+    void FormKeyDown(std::uint16_t key);
+    void BtnEnterClick();
+    void BtnExitClick();
+    void bbTestClick();
+    void TimerTimer();
+    void FormClose();
+    // Returns true when the command opened the About window; every command, this one included,
+    // still gets the window's default handling.
+    bool FormSysCommand(std::uint32_t command);
+    // The About window's OK.
+    void OKButtonClick();
+
+    // Task navigation.
+    void sbAnswerSelectClick();
+    void sbTaskSelectClick();
+    void sbEnterTaskClick();
+    void StepTask(std::uint16_t key);
+    void CreateSelectorRows();
+
+    // Time accounting.
+    std::int64_t ClockMs();
+    void TakeMark();
+    long double ElapsedSeconds();
+    void AccountTime();
+    void ResetResults();
+
+    // State, for the window and for tests.
+    std::int32_t Stage() const { return m_stage; }
+    bool ExamineeMode() const { return m_examineeMode; }
+    bool SignInRevealed() const { return m_signInRevealed; }
+    const TaskTable& TaskResults() const { return m_results; }
+    std::int32_t CurrentTask() const { return m_currentTask; }
+    std::int64_t MarkMs() const { return m_markMs; }
+    std::int64_t NowMs() const { return m_nowMs; }
+    // Empty before FormCreate and after FormClose.
+    const std::optional<ReportLines>& Report() const { return m_report; }
+    SelectorBoard& Selectors() { return m_selectors; }
+    SpeedButton* AnswerButton(int k) const { return m_answerButtons[k]; }
+    SpeedButton* TaskButton(int k) const { return m_taskButtons[k]; }
+
+private:
+    void ShowCurrentTaskState();
+    void NotifyResultsChanged();
+
+    ExamPorts m_ports;
+    std::int32_t m_stage = StageSignIn;
+    bool m_examineeMode = false;
+    bool m_signInRevealed = false;
+    bool m_examinationOpen = false;  // identified, and not yet timed out
+    TaskTable m_results{};
+    std::int32_t m_currentTask = 1;
+    std::int64_t m_markMs = 0;
+    std::int64_t m_nowMs = 0;
+    std::optional<ReportLines> m_report;
+    SelectorBoard m_selectors;
+    std::array<SpeedButton*, AnswerCount + 1> m_answerButtons{};
+    std::array<SpeedButton*, TaskCount + 1> m_taskButtons{};
+};
+
+}  // namespace exam

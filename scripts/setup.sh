@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs, through apt-get, every Debian package the station needs to build, run and test.
+# Quiet and quick when everything is already present.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6sql6-sqlite libqt6opengl6-dev libgl-dev
+  qt6-qpa-plugins
+  libgif-dev libsndfile1-dev
+  libx11-dev libxtst-dev libxi-dev
+  fonts-liberation fonts-dejavu-core
+  xvfb xauth openbox xdotool x11-xkb-utils x11-utils imagemagick
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64
+  sqlite3 python3
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}" >&2
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
