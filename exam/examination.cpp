@@ -6,35 +6,57 @@ namespace exam {
 
 namespace {
 
-constexpr const char* AnswerHint = "Для выбора ответа используйте клавиши либо кнопки панели [Выбор ответа]";
+constexpr const char* AnswerHint =
+    "Для выбора ответа используйте клавиши либо кнопки панели [Выбор ответа]";
 constexpr const char* NextTaskHint =
     "Для перехода к следующему заданию используйте клавишу [Enter] или кнопки панели [Выбор "
     "задания]";
 
-std::string TaskOfTwenty(std::int32_t task) { return std::to_string(task) + "-я задача из 20"; }
-std::string AnswerText(std::int32_t answer) { return "Ответ: " + std::to_string(answer); }
+std::string TaskOfTwenty(std::int32_t task) {
+    return std::to_string(task) + "-я задача из 20";
+}
+std::string AnswerText(std::int32_t answer) {
+    return "Ответ: " + std::to_string(answer);
+}
 
 }  // namespace
 
 const char* ElementName(Element e) {
     switch (e) {
-        case Element::PaPassword: return "PaPassword";
-        case Element::paInstr: return "paInstr";
-        case Element::paTest: return "paTest";
-        case Element::paExample: return "paExample";
-        case Element::GroupBoxUser: return "GroupBoxUser";
-        case Element::EditUser: return "EditUser";
-        case Element::GroupBoxPasswrd: return "GroupBoxPasswrd";
-        case Element::EditPassword: return "EditPassword";
-        case Element::BtnEnter: return "BtnEnter";
-        case Element::BtnExit: return "BtnExit";
-        case Element::bbTest: return "bbTest";
-        case Element::gbInstr: return "gbInstr";
-        case Element::mInstruction: return "mInstruction";
-        case Element::gbTask: return "gbTask";
-        case Element::gbAnswerNum: return "gbAnswerNum";
-        case Element::gbActions: return "gbActions";
-        case Element::AboutBox: return "AboutBox";
+        case Element::PaPassword:
+            return "PaPassword";
+        case Element::paInstr:
+            return "paInstr";
+        case Element::paTest:
+            return "paTest";
+        case Element::paExample:
+            return "paExample";
+        case Element::GroupBoxUser:
+            return "GroupBoxUser";
+        case Element::EditUser:
+            return "EditUser";
+        case Element::GroupBoxPasswrd:
+            return "GroupBoxPasswrd";
+        case Element::EditPassword:
+            return "EditPassword";
+        case Element::BtnEnter:
+            return "BtnEnter";
+        case Element::BtnExit:
+            return "BtnExit";
+        case Element::bbTest:
+            return "bbTest";
+        case Element::gbInstr:
+            return "gbInstr";
+        case Element::mInstruction:
+            return "mInstruction";
+        case Element::gbTask:
+            return "gbTask";
+        case Element::gbAnswerNum:
+            return "gbAnswerNum";
+        case Element::gbActions:
+            return "gbActions";
+        case Element::AboutBox:
+            return "AboutBox";
     }
     return "";
 }
@@ -124,7 +146,9 @@ void Examination::BtnEnterClick() {
     w.SetCaption(Element::GroupBoxPasswrd, "Введите Фамилию И.О. обследуемого");
 }
 
-void Examination::BtnExitClick() { m_ports.window.CloseMainWindow(); }
+void Examination::BtnExitClick() {
+    m_ports.window.CloseMainWindow();
+}
 
 void Examination::bbTestClick() {
     Window& w = m_ports.window;
@@ -196,9 +220,13 @@ void Examination::OKButtonClick() {
 // ---------------------------------------------------------------------------------------------
 // Time accounting
 
-std::int64_t Examination::ClockMs() { return m_ports.clock.NowMs(); }
+std::int64_t Examination::ClockMs() {
+    return m_ports.clock.NowMs();
+}
 
-void Examination::TakeMark() { m_markMs = ClockMs(); }
+void Examination::TakeMark() {
+    m_markMs = ClockMs();
+}
 
 long double Examination::ElapsedSeconds() {
     m_nowMs = ClockMs();
@@ -271,7 +299,9 @@ void Examination::ShowCurrentTaskState() {
     }
 }
 
-void Examination::sbEnterTaskClick() { StepTask(vk::Return); }
+void Examination::sbEnterTaskClick() {
+    StepTask(vk::Return);
+}
 
 void Examination::StepTask(std::uint16_t key) {
     AccountTime();
@@ -285,15 +315,15 @@ void Examination::StepTask(std::uint16_t key) {
 
 void Examination::CreateSelectorRows() {
     for (int k = 1; k <= AnswerCount; ++k) {
-        SelectorButtonLook look{std::to_string(k), Element::gbAnswerNum, 84 + 200 * (k - 1), 26,
-                                40, 36, 24};
+        SelectorButtonLook look{
+            std::to_string(k), Element::gbAnswerNum, 84 + 200 * (k - 1), 26, 40, 36, 24};
         SpeedButton& b = m_selectors.Create(look, 1, false);
         b.OnClick = [this] { sbAnswerSelectClick(); };
         m_answerButtons[k] = &b;
     }
     for (int k = 1; k <= TaskCount; ++k) {
-        SelectorButtonLook look{std::to_string(k), Element::gbActions, 16 + 32 * (k - 1), 33, 28,
-                                26, 16};
+        SelectorButtonLook look{
+            std::to_string(k), Element::gbActions, 16 + 32 * (k - 1), 33, 28, 26, 16};
         SpeedButton& b = m_selectors.Create(look, 2, true);
         b.OnClick = [this] { sbTaskSelectClick(); };
         m_taskButtons[k] = &b;

@@ -19,7 +19,9 @@ std::string PadLeft(const std::string& text, int width) {
     return std::string(static_cast<std::size_t>(width) - length, ' ') + text;
 }
 
-std::string FormatInt(std::int64_t value, int width) { return PadLeft(std::to_string(value), width); }
+std::string FormatInt(std::int64_t value, int width) {
+    return PadLeft(std::to_string(value), width);
+}
 
 std::string FormatFixed(long double value, int width, int decimals,
                         const std::string& decimalSeparator) {

@@ -11,8 +11,7 @@ std::string DateTimeText(const RegionalSettings& regional, const LocalDateTime& 
 }
 
 void WriteReportHeader(ReportLines& lines, const RegionalSettings& regional,
-                       const std::string& code, const std::string& name,
-                       const LocalDateTime& now) {
+                       const std::string& code, const std::string& name, const LocalDateTime& now) {
     lines.push_back("Результаты выполнения теста \"Фигуры\"");
     lines.push_back("Код: " + code + "  Имя: " + name +
                     "  Дата ПФО: " + DateTimeText(regional, now));
@@ -34,10 +33,10 @@ void WriteResultBlock(ReportLines& lines, const RegionalSettings& regional, cons
                       const TaskTable& results) {
     const std::string sep = regional.DecimalSeparator();
     lines.push_back("N+ ответов = " + FormatInt(score.Correct) + " (из " +
-                    FormatInt(score.Answered) + "),  Tcp = " +
-                    FormatFixed(score.MeanSeconds, 3, 0, sep) + " сек,  SD = " +
-                    FormatFixed(score.SdSeconds, 3, 0, sep) + " сек,  V = " +
-                    FormatFixed(score.VariationPercent, 2, 0, sep) + "%");
+                    FormatInt(score.Answered) +
+                    "),  Tcp = " + FormatFixed(score.MeanSeconds, 3, 0, sep) +
+                    " сек,  SD = " + FormatFixed(score.SdSeconds, 3, 0, sep) +
+                    " сек,  V = " + FormatFixed(score.VariationPercent, 2, 0, sep) + "%");
     lines.push_back(FormatInt(score.Correct));
     lines.push_back(FormatInt(score.Answered));
     lines.push_back(FormatFixed(score.MeanSeconds, 4, 2, sep));

@@ -31,8 +31,8 @@ TestScore ScoreAnswers(const TaskTable& results) {
     }
     if (n >= 1) score.MeanSeconds = static_cast<double>(static_cast<long double>(s) / n);
     if (score.MeanSeconds > 0)
-        score.VariationPercent =
-            static_cast<double>(100.0L * score.SdSeconds / static_cast<long double>(score.MeanSeconds));
+        score.VariationPercent = static_cast<double>(100.0L * score.SdSeconds /
+                                                     static_cast<long double>(score.MeanSeconds));
     return score;
 }
 
