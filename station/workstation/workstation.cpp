@@ -1,8 +1,81 @@
 #include "workstation.h"
 
-namespace station {
+#include <QGuiApplication>
+#include <QScreen>
 
-std::unique_ptr<exam::Workstation> CreateWorkstation(WorkstationHost& /*host*/) {
+#include <memory>
+
+#include "cue_player.h"
+#include "wav_decoder.h"
+#include "x11_workstation.h"
+
+#if defined(ORVID_HAVE_CONTENT)
+#include "content/content.h"
+#endif
+#if defined(_WIN32)
+#include "windows_workstation.h"
+#endif
+
+namespace station {
+namespace {
+
+SoundSource EmbeddedSounds() {
+#if defined(ORVID_HAVE_CONTENT)
+    return [](const std::string& name) {
+        const QByteArray bytes = content::SoundData(name);
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    };
+#else
+    return [](const std::string&) { return std::vector<std::uint8_t>{}; };
+#endif
+}
+
+ScreenRect PrimaryScreenInPixels() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return {};
+    const QRect g = screen->geometry();
+    const qreal ratio = screen->devicePixelRatio();
+    return {qRound(g.x() * ratio), qRound(g.y() * ratio), qRound(g.width() * ratio),
+            qRound(g.height() * ratio)};
+}
+
+}  // namespace
+
+WorkstationBackend BackendForPlatform(std::string_view platformName) {
+    if (platformName == "xcb") return WorkstationBackend::X11;
+    if (platformName == "windows") return WorkstationBackend::Windows;
+    return WorkstationBackend::Recording;
+}
+
+std::unique_ptr<exam::Workstation> CreateWorkstation(WorkstationHost& host) {
+    return CreateWorkstation(host, EmbeddedSounds());
+}
+
+std::unique_ptr<exam::Workstation> CreateWorkstation(WorkstationHost& host, SoundSource sounds) {
+    switch (BackendForPlatform(QGuiApplication::platformName().toStdString())) {
+        case WorkstationBackend::X11: {
+            // The player lives as long as the backend that holds it.
+            auto player = std::make_shared<CuePlayer>();
+            auto play = [player, sounds = std::move(sounds)](const std::string& name) {
+                if (!sounds) return;
+                const std::vector<std::uint8_t> bytes = sounds(name);
+                if (const auto decoded = DecodeWav(bytes.data(), bytes.size())) {
+                    player->Play(*decoded);
+                }
+            };
+            return std::make_unique<X11Workstation>(host, std::string{}, &PrimaryScreenInPixels,
+                                                    std::move(play));
+        }
+        case WorkstationBackend::Windows:
+#if defined(_WIN32)
+            return std::make_unique<WindowsWorkstation>(host.NativeWindowHandle(),
+                                                        std::move(sounds));
+#else
+            break;
+#endif
+        case WorkstationBackend::Recording:
+            break;
+    }
     return std::make_unique<RecordingWorkstation>();
 }
 

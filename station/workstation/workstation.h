@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exam/ports.h"
@@ -20,8 +22,20 @@ public:
     virtual void AddWindowMenuCommand(std::uint32_t id, const std::string& text) = 0;
 };
 
-// The workstation measures of the platform the station runs on, chosen at run time.
+// The WAV bytes of an embedded sound by name (matched without regard to case); empty when there
+// is none.
+using SoundSource = std::function<std::vector<std::uint8_t>(const std::string& name)>;
+
+enum class WorkstationBackend { Recording, X11, Windows };
+
+// The backend for a Qt platform name: "xcb" X11, "windows" Windows, anything else (offscreen,
+// wayland, ...) the recording backend that does nothing.
+WorkstationBackend BackendForPlatform(std::string_view platformName);
+
+// The workstation measures of the platform the station runs on, chosen at run time from the Qt
+// platform in use. The sounds are the station's embedded ones.
 std::unique_ptr<exam::Workstation> CreateWorkstation(WorkstationHost& host);
+std::unique_ptr<exam::Workstation> CreateWorkstation(WorkstationHost& host, SoundSource sounds);
 
 // The backend where the platform offers none of the measures (offscreen, Wayland, no device):
 // every operation does nothing and reports nothing, but what was asked is kept for tests.

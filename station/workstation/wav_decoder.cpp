@@ -1,0 +1,110 @@
+#include "wav_decoder.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace station {
+namespace {
+
+struct MemoryReader {
+    const unsigned char* data;
+    sf_count_t size;
+    sf_count_t position;
+};
+
+sf_count_t Length(void* user) { return static_cast<MemoryReader*>(user)->size; }
+
+sf_count_t Seek(sf_count_t offset, int whence, void* user) {
+    auto* r = static_cast<MemoryReader*>(user);
+    sf_count_t target = offset;
+    if (whence == SEEK_CUR) target += r->position;
+    else if (whence == SEEK_END) target += r->size;
+    if (target < 0 || target > r->size) return -1;
+    r->position = target;
+    return r->position;
+}
+
+sf_count_t Read(void* ptr, sf_count_t count, void* user) {
+    auto* r = static_cast<MemoryReader*>(user);
+    const sf_count_t n = std::clamp<sf_count_t>(r->size - r->position, 0, std::max<sf_count_t>(count, 0));
+    std::memcpy(ptr, r->data + r->position, static_cast<std::size_t>(n));
+    r->position += n;
+    return n;
+}
+
+sf_count_t Write(const void*, sf_count_t, void*) { return 0; }
+
+sf_count_t Tell(void* user) { return static_cast<MemoryReader*>(user)->position; }
+
+// The sample count (frames) of the `fact` chunk, when the sound has one.
+std::optional<sf_count_t> FactFrames(SNDFILE* file) {
+    SF_CHUNK_INFO wanted{};
+    std::memcpy(wanted.id, "fact", 4);
+    wanted.id_size = 4;
+    SF_CHUNK_ITERATOR* it = sf_get_chunk_iterator(file, &wanted);
+    if (it == nullptr) return std::nullopt;
+    SF_CHUNK_INFO info{};
+    if (sf_get_chunk_size(it, &info) != SF_ERR_NO_ERROR || info.datalen < 4) return std::nullopt;
+    std::vector<unsigned char> bytes(info.datalen);
+    info.data = bytes.data();
+    if (sf_get_chunk_data(it, &info) != SF_ERR_NO_ERROR) return std::nullopt;
+    const std::uint32_t frames = static_cast<std::uint32_t>(bytes[0]) |
+                                 static_cast<std::uint32_t>(bytes[1]) << 8 |
+                                 static_cast<std::uint32_t>(bytes[2]) << 16 |
+                                 static_cast<std::uint32_t>(bytes[3]) << 24;
+    return static_cast<sf_count_t>(frames);
+}
+
+bool IsPlainPcm(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:
+        case SF_FORMAT_PCM_16:
+        case SF_FORMAT_PCM_24:
+        case SF_FORMAT_PCM_32:
+        case SF_FORMAT_FLOAT:
+        case SF_FORMAT_DOUBLE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+std::optional<DecodedSound> DecodeWav(const void* data, std::size_t size) {
+    if (data == nullptr || size == 0 ||
+        size > static_cast<std::size_t>(std::numeric_limits<sf_count_t>::max())) {
+        return std::nullopt;
+    }
+    MemoryReader reader{static_cast<const unsigned char*>(data), static_cast<sf_count_t>(size), 0};
+    SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
+    SF_INFO info{};
+    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &reader);
+    if (file == nullptr) return std::nullopt;
+
+    DecodedSound sound;
+    sound.channels = info.channels;
+    sound.sampleRate = info.samplerate;
+    if (info.channels <= 0 || info.samplerate <= 0 || info.frames < 0) {
+        sf_close(file);
+        return std::nullopt;
+    }
+    sf_count_t frames = info.frames;
+    // Plain PCM has no padding to cut, and some writers leave its `fact` chunk at zero.
+    if (!IsPlainPcm(info.format)) {
+        if (const auto fact = FactFrames(file); fact && *fact < frames) frames = *fact;
+    }
+
+    sound.samples.resize(static_cast<std::size_t>(frames) * static_cast<std::size_t>(info.channels));
+    const sf_count_t got = frames > 0 ? sf_readf_short(file, sound.samples.data(), frames) : 0;
+    sf_close(file);
+    sound.samples.resize(static_cast<std::size_t>(std::max<sf_count_t>(got, 0)) *
+                         static_cast<std::size_t>(info.channels));
+    return sound;
+}
+
+}  // namespace station
