@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The Windows backend: compiled for the station's 32-bit Windows target, and a self-test of it
+# built for 64-bit Windows and run under wine64 (32-bit wine is not available here).
+#   windows_check.sh <source dir> <work dir>
+# Exits 77 (the test is skipped) when the MinGW compilers or wine64 are missing.
+set -euo pipefail
+src=$1
+work=$2
+for tool in i686-w64-mingw32-g++ x86_64-w64-mingw32-g++; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIPPED: $tool is not installed (scripts/setup.sh installs g++-mingw-w64)"
+    exit 77
+  fi
+done
+wine=$(command -v wine64 || true)
+[ -z "$wine" ] && [ -x /usr/lib/wine/wine64 ] && wine=/usr/lib/wine/wine64
+if [ -z "$wine" ]; then
+  echo "SKIPPED: wine64 is not installed (scripts/setup.sh installs it)"
+  exit 77
+fi
+
+mkdir -p "$work"
+flags=(-std=c++20 -O1 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror
+       -I"$src")
+backend=("$src/station/workstation/windows_workstation.cpp")
+selftest=("$src/tests/e2e/windows_selftest.cpp")
+libs=(-static -luser32 -lwinmm)
+
+echo "== 32-bit Windows build of the backend (i686-w64-mingw32-g++)"
+i686-w64-mingw32-g++ "${flags[@]}" "${backend[@]}" "${selftest[@]}" "${libs[@]}" \
+  -o "$work/selftest32.exe"
+
+echo "== 64-bit self-test under wine64"
+x86_64-w64-mingw32-g++ "${flags[@]}" "${backend[@]}" "${selftest[@]}" "${libs[@]}" \
+  -o "$work/selftest64.exe"
+export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+status=0
+"$wine" "$work/selftest64.exe" || status=$?
+# The prefix's server would otherwise outlive the test.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+exit "$status"

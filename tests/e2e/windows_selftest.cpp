@@ -1,0 +1,235 @@
+// Self-test of the Windows backend on a real user32 and winmm (run under wine): the taskbar
+// lookup with hide and show, also on a fatal end; the two items of the system menu; the pointer
+// read back with GetCursorPos; a sound from memory that plays while the program goes on.
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "station/workstation/pointer.h"
+#include "station/workstation/windows_workstation.h"
+
+namespace {
+
+int g_failures = 0;
+
+void Check(bool ok, const char* what, const std::string& detail = {}) {
+    std::printf("%s %s%s%s\n", ok ? "ok  " : "FAIL", what, detail.empty() ? "" : ": ",
+                detail.c_str());
+    if (!ok) ++g_failures;
+}
+
+LRESULT CALLBACK PlainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
+
+void Pump() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+HWND MakeWindow(const char* className, DWORD style, DWORD exStyle) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = PlainProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = className;
+    RegisterClassA(&wc);
+    HWND w = CreateWindowExA(exStyle, className, "", style, 0, 0, 640, 30, nullptr, nullptr,
+                             wc.hInstance, nullptr);
+    Pump();
+    return w;
+}
+
+// The taskbar the desktop has, or one of our own where it has none.
+HWND Taskbar() {
+    HWND tray = FindWindowA("Shell_TrayWnd", nullptr);
+    if (tray == nullptr) {
+        tray = MakeWindow("Shell_TrayWnd", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW);
+    }
+    return tray;
+}
+
+void TestTaskbar() {
+    HWND tray = Taskbar();
+    Check(tray != nullptr, "taskbar window found");
+    ShowWindow(tray, SW_SHOW);
+    {
+        station::WindowsWorkstation ws(0, {});
+        ws.HideTaskbar();
+        Check(!IsWindowVisible(tray), "HideTaskbar hides it");
+        ws.ShowTaskbar();
+        Check(IsWindowVisible(tray) != 0, "ShowTaskbar shows it");
+        ws.HideTaskbar();
+    }
+    Check(IsWindowVisible(tray) != 0, "a backend that goes while it is hidden shows it again");
+}
+
+// A second copy of this program hides the taskbar and dies of an exception nobody catches.
+void TestFatalEnd(const char* self) {
+    HWND tray = Taskbar();
+    ShowWindow(tray, SW_SHOW);
+    std::string command = std::string("\"") + self + "\" --die";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        Check(false, "start the dying station", std::to_string(GetLastError()));
+        return;
+    }
+    // The taskbar is our window: its messages from the other process need our pump.
+    bool sawHidden = false;
+    for (int i = 0; i < 3000; ++i) {
+        if (MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, 10, QS_ALLINPUT) == WAIT_OBJECT_0) break;
+        Pump();
+        if (!IsWindowVisible(tray)) sawHidden = true;
+    }
+    Pump();
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    Check(code != 0 && code != STILL_ACTIVE, "the station died", std::to_string(code));
+    Check(sawHidden, "the dying station had hidden the taskbar");
+    Check(IsWindowVisible(tray) != 0, "the taskbar is back after the fatal end");
+}
+
+int Die() {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    station::WindowsWorkstation ws(0, {});
+    ws.HideTaskbar();
+    Sleep(300);
+    // Nothing catches it: std::terminate.
+    throw std::runtime_error("fault in the station");
+}
+
+void TestSystemMenu() {
+    HWND main = MakeWindow("OrvidMain", WS_OVERLAPPEDWINDOW, 0);
+    HMENU menu = GetSystemMenu(main, FALSE);
+    const int before = GetMenuItemCount(menu);
+    station::WindowsWorkstation ws(reinterpret_cast<std::uintptr_t>(main), {});
+    ws.AddAboutCommand();
+    menu = GetSystemMenu(main, FALSE);
+    const int after = GetMenuItemCount(menu);
+    Check(before > 0 && after == before + 2, "two items appended",
+          std::to_string(before) + " -> " + std::to_string(after));
+
+    MENUITEMINFOA sep{};
+    sep.cbSize = sizeof sep;
+    sep.fMask = MIIM_FTYPE | MIIM_ID;
+    GetMenuItemInfoA(menu, static_cast<UINT>(after - 2), TRUE, &sep);
+    Check((sep.fType & MFT_SEPARATOR) != 0 && sep.wID == 1025, "separator with 1025 second to last",
+          std::to_string(sep.fType) + "/" + std::to_string(sep.wID));
+
+    char text[64] = {};
+    MENUITEMINFOA item{};
+    item.cbSize = sizeof item;
+    item.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING;
+    item.dwTypeData = text;
+    item.cch = sizeof text;
+    GetMenuItemInfoA(menu, static_cast<UINT>(after - 1), TRUE, &item);
+    const char expected[] = "\xCE \xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE5";
+    Check(item.wID == 1025 && (item.fType & MFT_SEPARATOR) == 0 && std::strcmp(text, expected) == 0,
+          "\"About\" item (Windows-1251) with 1025 last", std::to_string(item.wID));
+    DestroyWindow(main);
+}
+
+// Windows maps a normalised coordinate to the pixel dx * W / 65536, cut to a whole pixel; the
+// pointer lands there, within a pixel of the one asked for.
+void TestPointer() {
+    const int w = GetSystemMetrics(SM_CXSCREEN);
+    const int h = GetSystemMetrics(SM_CYSCREEN);
+    station::WindowsWorkstation ws(0, {});
+    const POINT targets[] = {{1000, 120}, {0, 0}, {w - 1, h - 1}, {w / 2, h / 3}, {7, h - 5}};
+    for (const POINT& t : targets) {
+        if (t.x < 0 || t.x >= w || t.y < 0 || t.y >= h) continue;
+        const auto n = station::NormalisePointer(static_cast<std::uint16_t>(t.x),
+                                                 static_cast<std::uint16_t>(t.y), w, h);
+        const long expectedX = static_cast<long>(n.dx * w / 65536);
+        const long expectedY = static_cast<long>(n.dy * h / 65536);
+        ws.MovePointer(static_cast<std::uint16_t>(t.x), static_cast<std::uint16_t>(t.y));
+        Pump();
+        POINT p{-1, -1};
+        GetCursorPos(&p);
+        Check(p.x == expectedX && p.y == expectedY && std::abs(p.x - t.x) <= 1 &&
+                  std::abs(p.y - t.y) <= 1,
+              "pointer read back",
+              std::to_string(w) + "x" + std::to_string(h) + " asked " + std::to_string(t.x) + "," +
+                  std::to_string(t.y) + " normalised " + std::to_string(n.dx) + "," +
+                  std::to_string(n.dy) + " got " + std::to_string(p.x) + "," + std::to_string(p.y));
+    }
+    if (w == 1024 && h == 768) {
+        const auto n = station::NormalisePointer(1000, 120, w, h);
+        Check(n.dx == 63999 && n.dy == 10240, "1024x768: (1000,120) is (63999,10240)");
+    }
+}
+
+// Two seconds of a 440 Hz tone, 16-bit mono PCM.
+std::vector<std::uint8_t> Tone() {
+    const std::uint32_t rate = 22050, frames = rate * 2;
+    std::vector<std::uint8_t> out;
+    auto put = [&](std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    auto tag = [&](const char* t) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(t[i]));
+    };
+    tag("RIFF");
+    put(36 + frames * 2, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(16, 4);
+    put(1, 2);
+    put(1, 2);
+    put(rate, 4);
+    put(rate * 2, 4);
+    put(2, 2);
+    put(16, 2);
+    tag("data");
+    put(frames * 2, 4);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const double v = 8000.0 * std::sin(2.0 * 3.14159265358979 * 440.0 * i / rate);
+        put(static_cast<std::uint32_t>(static_cast<std::int16_t>(v)) & 0xFFFFu, 2);
+    }
+    return out;
+}
+
+void TestSound() {
+    std::vector<std::string> asked;
+    station::WindowsWorkstation ws(0, [&](const std::string& name) {
+        asked.push_back(name);
+        return name == "ID_start" ? Tone() : std::vector<std::uint8_t>{};
+    });
+    const auto start = std::chrono::steady_clock::now();
+    ws.PlayCue("ID_start");
+    ws.PlayCue("ID_start");  // cuts off the first one
+    ws.PlayCue("ID_none");   // no such sound: nothing
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start).count();
+    // A synchronous player would still be inside the first two-second tone.
+    Check(ms < 1500, "PlayCue returns while the sound plays", std::to_string(ms) + " ms");
+    Check(asked.size() == 3 && asked[0] == "ID_start" && asked[2] == "ID_none",
+          "each cue asked for by name");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--die") == 0) return Die();
+    TestTaskbar();
+    TestFatalEnd(argv[0]);
+    TestSystemMenu();
+    TestPointer();
+    TestSound();
+    std::printf("%s\n", g_failures == 0 ? "all passed" : "FAILED");
+    return g_failures == 0 ? 0 : 1;
+}
