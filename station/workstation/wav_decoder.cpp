@@ -73,12 +73,57 @@ bool IsPlainPcm(int format) {
     }
 }
 
+std::uint32_t Le32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+void SetLe32(unsigned char* p, std::size_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// An MS ADPCM sound may end inside its last block (the `fact` chunk tells where); libsndfile
+// drops such a short block. This copy pads the data with silence to whole blocks, so the decoder
+// gets the last block and the `fact` count cuts the padding off again. Empty when no padding is
+// needed.
+std::vector<unsigned char> PaddedToWholeBlocks(const unsigned char* data, std::size_t size) {
+    if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) return {};
+    std::size_t blockAlign = 0;
+    for (std::size_t at = 12; at + 8 <= size;) {
+        const std::size_t length = Le32(data + at + 4);
+        if (std::memcmp(data + at, "fmt ", 4) == 0 && length >= 16 && at + 8 + 16 <= size &&
+            (data[at + 8] | data[at + 9] << 8) == 2) {
+            blockAlign = static_cast<std::size_t>(data[at + 20] | data[at + 21] << 8);
+        }
+        if (std::memcmp(data + at, "data", 4) == 0) {
+            // A file cut off inside its data is left as it is: nothing is made up for it.
+            const std::size_t n = length;
+            if (blockAlign == 0 || n % blockAlign == 0 || n > size - at - 8) return {};
+            const std::size_t fill = blockAlign - n % blockAlign;
+            const std::size_t after = std::min(size, at + 8 + n + (n & 1));
+            std::vector<unsigned char> padded(data, data + at + 8 + n);
+            padded.insert(padded.end(), fill, 0);
+            padded.insert(padded.end(), data + after, data + size);
+            SetLe32(padded.data() + at + 4, n + fill);
+            SetLe32(padded.data() + 4, padded.size() - 8);
+            return padded;
+        }
+        at += 8 + length + (length & 1);
+    }
+    return {};
+}
+
 }  // namespace
 
 std::optional<DecodedSound> DecodeWav(const void* data, std::size_t size) {
     if (data == nullptr || size == 0 ||
         size > static_cast<std::size_t>(std::numeric_limits<sf_count_t>::max())) {
         return std::nullopt;
+    }
+    const std::vector<unsigned char> padded = PaddedToWholeBlocks(static_cast<const unsigned char*>(data), size);
+    if (!padded.empty()) {
+        data = padded.data();
+        size = padded.size();
     }
     MemoryReader reader{static_cast<const unsigned char*>(data), static_cast<sf_count_t>(size), 0};
     SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
