@@ -1,0 +1,77 @@
+// The station as the program builds it, for the end-to-end test only: the test ends after the
+// number of milliseconds given as the first argument, and a line "state" or "rect <name>" on
+// standard input (also "text <edit>") answers with what the windows show, for checks that pixels cannot make.
+#include <QApplication>
+#include <QLineEdit>
+#include <QSocketNotifier>
+#include <QTextStream>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+#include "station/window/aboutbox.h"
+#include "station/window/application.h"
+#include "station/window/mainform.h"
+#include "station/window/widgets.h"
+
+namespace {
+
+QString Name(const QWidget* w) { return w != nullptr ? w->objectName() : QStringLiteral("-"); }
+
+void Answer(const QString& line) {
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    station::PrepareApplication(app);
+    const long limitMs = argc > 1 ? std::stol(argv[1]) : 10000;
+
+    station::TForm1 form1;
+    form1.UseTimeLimitForTests(std::chrono::milliseconds(limitMs));
+    station::TAboutBox aboutBox(form1);
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        std::string line;
+        if (!std::getline(std::cin, line)) {
+            input.setEnabled(false);
+            return;
+        }
+        const QString command = QString::fromStdString(line).trimmed();
+        if (command == "state") {
+            Answer(QStringLiteral("front=%1 focus=%2 stage=%3 about=%4 status=%5|%6|%7")
+                       .arg(Name(form1.FrontScreen()), Name(QApplication::focusWidget()))
+                       .arg(form1.Exam().Stage())
+                       .arg(aboutBox.isVisible() ? 1 : 0)
+                       .arg(form1.StatusBar()->PanelText(0), form1.StatusBar()->PanelText(1),
+                            form1.StatusBar()->PanelText(2)));
+        } else if (command.startsWith("rect ")) {
+            const QString name = command.mid(5);
+            QWidget* w = name == "AboutBox" ? &aboutBox : form1.findChild<QWidget*>(name);
+            if (w == nullptr && name == "Form1") w = &form1;
+            if (w == nullptr) {
+                Answer("none");
+            } else {
+                const QPoint origin = w->mapToGlobal(QPoint(0, 0));
+                Answer(QStringLiteral("%1 %2 %3 %4").arg(origin.x()).arg(origin.y()).arg(w->width()).arg(w->height()));
+            }
+        } else if (command.startsWith("text ")) {
+            auto* edit = form1.findChild<QLineEdit*>(command.mid(5));
+            Answer(edit != nullptr ? edit->text() : QStringLiteral("none"));
+        } else {
+            Answer("unknown");
+        }
+    });
+
+    form1.showMaximized();
+    return QApplication::exec();
+}

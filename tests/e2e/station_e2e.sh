@@ -1,0 +1,249 @@
+#!/usr/bin/env bash
+# The station end to end on a real X server with a window manager (run by with_xserver.sh --wm):
+# real X input through xdotool, a screenshot of each screen checked by its pixels, a desktop
+# panel that must be hidden while the station runs and come back however the station ends.
+#   station_e2e.sh <orvid-figure> <station_e2e> <e2e_xtool> <output dir>
+set -euo pipefail
+app=$1
+station=$2
+xtool=$3
+out=$4
+for tool in xdotool import convert; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIPPED: $tool is not installed (scripts/setup.sh installs it)"
+    exit 77
+  fi
+done
+rm -rf "$out"
+mkdir -p "$out"
+title='ORVID - Тест пространственного мышления "Фигуры"'
+face=
+
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  import -window root "$out/failure.png" 2>/dev/null || true
+  echo "screenshots in $out"
+  exit 1
+}
+pass() { echo "ok   $*"; }
+
+# Retries a command for up to 10 s.
+wait_until() {
+  for _ in $(seq 200); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.05
+  done
+  "$@" >/dev/null 2>&1
+}
+
+shot() { import -window root "$out/$1.png"; }
+
+# Pixels of exactly one colour ("#RRGGBB") in a rectangle of a screenshot.
+count_colour() {
+  local png=$1 x=$2 y=$3 w=$4 h=$5 colour=$6
+  convert "$out/$png.png" -crop "${w}x${h}+${x}+${y}" +repage txt:- | grep -ci " $colour " || true
+}
+
+colour_at() {
+  convert "$out/$1.png" -format "%[hex:p{$2,$3}]" info: | cut -c1-6
+}
+
+dock_viewable() { [ "$("$xtool" viewable "$dock")" = "$1" ]; }
+group_is() { [ "$("$xtool" group)" = "$1" ]; }
+main_window() { xdotool search --onlyvisible --name "^ORVID - " | head -n1; }
+
+# ---- the desktop's panel ----
+setxkbmap -layout us,ru
+"$xtool" dock >"$out/dock.id" &
+pids+=($!)
+wait_until test -s "$out/dock.id" || fail "the panel did not start"
+dock=$(head -n1 "$out/dock.id")
+wait_until dock_viewable 1 || fail "the panel is not shown"
+pass "a panel of type dock is on the desktop"
+
+# ---- the program as shipped: the panel goes, and comes back when the program is killed ----
+"$xtool" lock 1
+"$app" >"$out/app.log" 2>&1 &
+apid=$!
+pids+=($apid)
+wait_until main_window || fail "the station's window did not appear"
+wait_until dock_viewable 0 || fail "the panel is still shown while the station runs"
+pass "the panel is hidden while the station runs"
+wait_until group_is 0 || fail "the keyboard is not on the English layout at start-up"
+pass "English layout at start-up"
+sleep 0.5
+shot 01-signin
+# The sign-in screen shows nothing but the button face until the About window's OK.
+face=$(colour_at 01-signin 640 400)
+colours=$(convert "$out/01-signin.png" -crop 1200x600+40+100 +repage -format %k info:)
+[ "$colours" = 1 ] || fail "the sign-in screen shows more than its face ($colours colours)"
+pass "sign-in screen: blank button face #$face"
+green=$(count_colour 01-signin 0 760 1280 40 "#00FF00")
+[ "$green" = 0 ] || fail "the panel's pixels are on the screen"
+xdotool mousemove 500 400 click 3
+sleep 0.5
+shot 02-context-menu
+xdotool mousemove 540 412 click 1
+wait_until xdotool search --onlyvisible --name "^О программе$" || fail "the About window did not open"
+pass "the context menu's \"О программе\" opens the About window"
+kill -9 "$apid"
+wait "$apid" 2>/dev/null || true
+wait_until dock_viewable 1 || fail "the panel did not come back after the station was killed"
+pass "the panel is back after SIGKILL"
+
+# ---- the whole examination, on the station built with a 12 s test ----
+coproc STATION { exec "$station" 12000 2>"$out/station.log"; }
+spid=$STATION_PID
+pids+=($spid)
+probe() {
+  echo "$1" >&"${STATION[1]}"
+  local line
+  read -r -t 5 line <&"${STATION[0]}" || fail "the station does not answer"
+  echo "$line"
+}
+state() { probe state; }
+state_has() { [[ "$(state)" == *"$1"* ]]; }
+expect_state() {
+  wait_until state_has "$1" || fail "expected '$1' in: $(state)"
+}
+rect() { probe "rect $1"; }
+click_on() {
+  local x y w h
+  read -r x y w h < <(rect "$1")
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+}
+# Pixels of one colour inside a widget on a screenshot.
+colour_in() {
+  local x y w h
+  read -r x y w h < <(rect "$2")
+  count_colour "$1" "$x" "$y" "$w" "$h" "$3"
+}
+red="#FF0000"
+blue="#0000FF"
+expect_caption() {  # screenshot, widget, colour present, colours absent...
+  local png=$1 name=$2 present=$3
+  shift 3
+  [ "$(colour_in "$png" "$name" "$present")" -gt 0 ] || fail "$name on $png has no $present caption"
+  for absent in "$@"; do
+    [ "$(colour_in "$png" "$name" "$absent")" = 0 ] || fail "$name on $png shows $absent"
+  done
+}
+
+wait_until main_window || fail "the test station's window did not appear"
+wait_until dock_viewable 0 || fail "the panel is shown while the test station runs"
+expect_state "front=PaPassword"
+expect_state "stage=0"
+read -r fx fy fw fh < <(rect Form1)
+xdotool mousemove $((fx + fw / 2)) $((fy + fh / 2)) click 3
+sleep 0.5
+xdotool mousemove $((fx + fw / 2 + 40)) $((fy + fh / 2 + 12)) click 1
+expect_state "about=1"
+sleep 0.3
+shot 03-about
+read -r ax ay aw ah < <(rect AboutBox)
+cx=$((ax + aw / 2))
+cy=$((ay + ah / 2))
+if ((cx < 620 || cx > 660 || cy < 380 || cy > 430)); then fail "the About window is not centred ($cx,$cy)"; fi
+pass "the About window is centred on the screen"
+click_on OKButton
+expect_state "about=0"
+expect_state "stage=1"
+expect_state "focus=EditUser"
+wait_until group_is 1 || fail "the keyboard is not on the Russian layout after the sign-in"
+pass "OK: identification, Russian layout, focus in the code field"
+shot 04-identification
+colours=$(convert "$out/04-identification.png" -crop 1200x600+40+100 +repage -format %k info:)
+[ "$colours" -gt 1 ] || fail "the identification fields are not shown"
+
+xdotool type --delay 30 "0417"
+xdotool key Tab
+xdotool type --delay 30 "Петров П.П."
+code=$(probe "text EditUser")
+name=$(probe "text EditPassword")
+[ "$code" = "0417" ] || fail "code field holds '$code'"
+[ "$name" = "Петров П.П." ] || fail "name field holds '$name'"
+pass "code and Cyrillic name typed on the Russian layout"
+xdotool key Return
+expect_state "front=paInstr"
+expect_state "stage=2"
+loc=$(xdotool getmouselocation)
+[[ "$loc" == "x:1000 y:120 "* ]] || fail "pointer at $loc, not at 1000,120"
+pass "instruction screen; the pointer at (1000, 120)"
+shot 05-instruction
+
+xdotool key F1
+expect_state "front=paTest"
+expect_state "stage=3"
+expect_state "status=1-я задача из 20|"
+sleep 0.3
+shot 06-task1
+expect_caption 06-task1 TaskButton1 "$blue" "$red"
+[ "$(colour_in 06-task1 TaskButton2 "$blue")" = 0 ] || fail "task 2 looks shown"
+[ "$(colour_in 06-task1 TaskButton2 "$red")" = 0 ] || fail "task 2 looks answered"
+for n in 1 2 3 4 5; do
+  [ "$(colour_in 06-task1 AnswerButton$n "$red")" = 0 ] || fail "answer $n looks chosen"
+done
+pass "F1: task 1 on screen, its button blue, nothing answered"
+
+xdotool key 2
+expect_state "status=1-я задача из 20|Ответ: 2|"
+sleep 0.3
+shot 07-answer2
+expect_caption 07-answer2 AnswerButton2 "$red"
+expect_caption 07-answer2 TaskButton1 "$red" "$blue"
+[ "$(colour_in 07-answer2 AnswerButton3 "$red")" = 0 ] || fail "answer 3 looks chosen"
+pass "key 2 answers task 1: answer 2 and task 1 red"
+
+xdotool key Right
+expect_state "status=2-я задача из 20|"
+sleep 0.3
+shot 08-task2
+expect_caption 08-task2 TaskButton2 "$blue" "$red"
+expect_caption 08-task2 TaskButton1 "$red" "$blue"
+[ "$(colour_in 08-task2 AnswerButton2 "$red")" = 0 ] || fail "task 2 shows task 1's answer"
+pass "right arrow: task 2, blue; task 1 stays red"
+
+xdotool key 4
+expect_state "status=2-я задача из 20|Ответ: 4|"
+xdotool key Left
+expect_state "status=1-я задача из 20|Ответ: 2|"
+click_on TaskButton5
+expect_state "status=5-я задача из 20|"
+sleep 0.3
+shot 09-task5
+expect_caption 09-task5 TaskButton2 "$red" "$blue"
+expect_caption 09-task5 TaskButton5 "$blue" "$red"
+pass "answers and moves by keys and by mouse"
+
+# The time-out (12 s after F1) ends the test; keys are no longer handled.
+for _ in $(seq 60); do
+  state_has "stage=4" && break
+  sleep 0.5
+done
+expect_state "stage=4"
+before=$(state)
+xdotool key Left
+xdotool key 3
+sleep 0.5
+[ "$(state)" = "$before" ] || fail "keys still act after the time-out: $(state)"
+shot 10-finished
+expect_state "front=paInstr"
+[ "$(colour_in 10-finished mInstruction "$blue")" -gt 100 ] || fail "the closing text is not shown"
+[ "$(colour_in 10-finished TaskButton1 "$red")" = 0 ] || fail "the test screen is still in front"
+pass "time-out: closing screen with its text, keys no longer act ($before)"
+
+xdotool key --window "$(main_window)" alt+F4 || xdotool key alt+F4
+for _ in $(seq 100); do
+  kill -0 "$spid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$spid" 2>/dev/null && fail "the station did not close"
+wait_until dock_viewable 1 || fail "the panel did not come back after the station closed"
+pass "closing the station brings the panel back"
+echo "all passed; screenshots in $out"
