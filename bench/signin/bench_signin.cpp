@@ -32,8 +32,9 @@ int main(int argc, char** argv) {
         if (accepted != (i % 2 == 1)) return 1;
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("sign-in check, PBKDF2-HMAC-SHA256 with %d iterations: median %.1f ms, min %.1f ms, "
-                "max %.1f ms over %d checks\n",
-                iterations, ms[ms.size() / 2], ms.front(), ms.back(), rounds);
+    std::printf(
+        "sign-in check, PBKDF2-HMAC-SHA256 with %d iterations: median %.1f ms, min %.1f ms, "
+        "max %.1f ms over %d checks\n",
+        iterations, ms[ms.size() / 2], ms.front(), ms.back(), rounds);
     return 0;
 }

@@ -33,7 +33,9 @@ StoredSignIn Damaged(const QString& problem) {
     return s;
 }
 
-QString Field(const char* key) { return QString::fromLatin1(key); }
+QString Field(const char* key) {
+    return QString::fromLatin1(key);
+}
 
 // A text value as written by Set; anything else (a list, a binary value) is damage.
 bool ReadText(const QSettings& settings, const char* key, QString& out) {
@@ -48,7 +50,8 @@ bool ReadBase64(const QSettings& settings, const char* key, int bytes, QByteArra
     if (!ReadText(settings, key, text)) return false;
     const auto decoded =
         QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.size() != bytes || text.toLatin1() != decoded.decoded.toBase64())
+    if (!decoded || decoded.decoded.size() != bytes ||
+        text.toLatin1() != decoded.decoded.toBase64())
         return false;
     out = decoded.decoded;
     return true;
@@ -60,7 +63,9 @@ bool HasControlCharacter(const QString& text) {
     return false;
 }
 
-bool IsUtf8(const QByteArray& bytes) { return QString::fromUtf8(bytes).toUtf8() == bytes; }
+bool IsUtf8(const QByteArray& bytes) {
+    return QString::fromUtf8(bytes).toUtf8() == bytes;
+}
 
 // Groups other than ours that hold a salt or a hash: the sign-in's lines after a lost or damaged
 // group header. Taking them for "nothing set" would open the station with empty fields.
@@ -104,8 +109,7 @@ QString StatusProblem(QSettings::Status status) {
 
 }  // namespace
 
-QByteArray DerivePasswordHash(const QByteArray& password, const QByteArray& salt,
-                              int iterations) {
+QByteArray DerivePasswordHash(const QByteArray& password, const QByteArray& salt, int iterations) {
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password, salt,
                                               iterations, SignInHashing::HashBytes);
 }
@@ -128,8 +132,7 @@ SignInStore::SignInStore() = default;
 SignInStore::SignInStore(const QString& iniFile) : m_iniFile(iniFile) {}
 
 std::unique_ptr<QSettings> SignInStore::Open() const {
-    if (!m_iniFile.isEmpty())
-        return std::make_unique<QSettings>(m_iniFile, QSettings::IniFormat);
+    if (!m_iniFile.isEmpty()) return std::make_unique<QSettings>(m_iniFile, QSettings::IniFormat);
     // Until the application names itself, both names are the station's own.
     QString organization = QCoreApplication::organizationName();
     QString application = QCoreApplication::applicationName();
@@ -137,11 +140,13 @@ std::unique_ptr<QSettings> SignInStore::Open() const {
         organization = QString::fromLatin1(DefaultOrganizationName);
         application = QString::fromLatin1(DefaultApplicationName);
     }
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                       organization, application);
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, organization,
+                                       application);
 }
 
-QString SignInStore::Location() const { return Open()->fileName(); }
+QString SignInStore::Location() const {
+    return Open()->fileName();
+}
 
 StoredSignIn SignInStore::Load() const {
     const auto settings = Open();
@@ -163,8 +168,7 @@ StoredSignIn SignInStore::Load() const {
     StoredSignIn s;
     s.state = StoredSignIn::State::Configured;
     QString method;
-    if (!ReadText(*settings, KeyMethod, method) ||
-        method != QLatin1String(SignInHashing::Method))
+    if (!ReadText(*settings, KeyMethod, method) || method != QLatin1String(SignInHashing::Method))
         return Damaged(QStringLiteral("неизвестный способ хранения пароля"));
     if (!ReadText(*settings, KeyUserName, s.userName) || HasControlCharacter(s.userName))
         return Damaged(QStringLiteral("неверное поле UserName"));
@@ -279,12 +283,12 @@ bool SettingsSignIn::Accepts(const std::string& userName, const std::string& pas
             break;
     }
     // The hash is always derived, so that a wrong user name takes as long as a wrong password.
-    const QByteArray given = DerivePasswordHash(
-        QByteArray(password.data(), static_cast<qsizetype>(password.size())), stored.salt,
-        stored.iterations);
-    const bool userMatches = ConstantTimeEquals(
-        QByteArray(userName.data(), static_cast<qsizetype>(userName.size())),
-        stored.userName.toUtf8());
+    const QByteArray given =
+        DerivePasswordHash(QByteArray(password.data(), static_cast<qsizetype>(password.size())),
+                           stored.salt, stored.iterations);
+    const bool userMatches =
+        ConstantTimeEquals(QByteArray(userName.data(), static_cast<qsizetype>(userName.size())),
+                           stored.userName.toUtf8());
     const bool passwordMatches = ConstantTimeEquals(given, stored.hash);
     return userMatches & passwordMatches;
 }

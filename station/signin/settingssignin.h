@@ -35,8 +35,7 @@ struct SignInHashing {
     static constexpr int MaxIterations = 10000000;
 };
 
-QByteArray DerivePasswordHash(const QByteArray& password, const QByteArray& salt,
-                              int iterations);
+QByteArray DerivePasswordHash(const QByteArray& password, const QByteArray& salt, int iterations);
 
 // True when both hold the same bytes. The time taken depends only on the longer length.
 bool ConstantTimeEquals(const QByteArray& a, const QByteArray& b);

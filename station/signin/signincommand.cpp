@@ -3,12 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
-#include <array>
-#include <csignal>
 #include <cstring>
 
-#include <termios.h>
-#include <unistd.h>
+#include "terminal.h"
 
 namespace station {
 
@@ -16,48 +13,6 @@ namespace {
 
 // Longer lines are refused rather than cut: a cut password would not be the one typed.
 constexpr qsizetype MaxLineBytes = 1024;
-
-// The terminal state to restore if a signal ends the program while echo is off.
-struct termios g_savedTerminal;
-int g_terminalFd = -1;
-struct sigaction g_previous[4];
-constexpr std::array<int, 4> RestoringSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-extern "C" void RestoreTerminalAndResignal(int signal) {
-    if (g_terminalFd >= 0) tcsetattr(g_terminalFd, TCSAFLUSH, &g_savedTerminal);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-// Switches the echo of a terminal off for as long as it lives.
-class EchoOff {
-public:
-    explicit EchoOff(int fd) {
-        if (!isatty(fd) || tcgetattr(fd, &g_savedTerminal) != 0) return;
-        struct termios quiet = g_savedTerminal;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        g_terminalFd = fd;
-        struct sigaction action {};
-        action.sa_handler = RestoreTerminalAndResignal;
-        sigemptyset(&action.sa_mask);
-        for (std::size_t i = 0; i < RestoringSignals.size(); ++i)
-            sigaction(RestoringSignals[i], &action, &g_previous[i]);
-        m_active = tcsetattr(fd, TCSAFLUSH, &quiet) == 0;
-    }
-    ~EchoOff() {
-        if (g_terminalFd < 0) return;
-        tcsetattr(g_terminalFd, TCSAFLUSH, &g_savedTerminal);
-        g_terminalFd = -1;
-        for (std::size_t i = 0; i < RestoringSignals.size(); ++i)
-            sigaction(RestoringSignals[i], &g_previous[i], nullptr);
-    }
-    EchoOff(const EchoOff&) = delete;
-    EchoOff& operator=(const EchoOff&) = delete;
-    bool Active() const { return m_active; }
-
-private:
-    bool m_active = false;
-};
 
 enum class LineResult { Ok, Ended, TooLong };
 
@@ -100,7 +55,7 @@ LineResult Ask(std::FILE* in, std::FILE* err, const QString& prompt, bool secret
         return ReadLine(in, line);
     }
     // Echo goes off before the prompt asks for anything, so no typed character is shown.
-    const EchoOff echoOff(fileno(in));
+    const EchoOff echoOff(in);
     Say(err, prompt);
     const LineResult result = ReadLine(in, line);
     // The Enter typed without echo left the cursor on the prompt's line.
@@ -132,8 +87,9 @@ int SetSignIn(const SignInStore& store, std::FILE* in, std::FILE* out, std::FILE
     LineResult r = Ask(in, err, QStringLiteral("Имя пользователя: "), false, user);
     if (r != LineResult::Ok) return fail(LineProblem(r));
     if (QString::fromUtf8(user).toUtf8() != user)
-        return fail(QStringLiteral("Имя пользователя не является текстом в кодировке UTF-8. "
-                                   "Настройки входа не изменены.\n"));
+        return fail(
+            QStringLiteral("Имя пользователя не является текстом в кодировке UTF-8. "
+                           "Настройки входа не изменены.\n"));
     r = Ask(in, err, QStringLiteral("Пароль: "), true, first);
     if (r != LineResult::Ok) return fail(LineProblem(r));
     r = Ask(in, err, QStringLiteral("Пароль ещё раз: "), true, second);

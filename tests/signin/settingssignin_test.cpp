@@ -102,8 +102,8 @@ TEST_F(SettingsFile, NothingSetAcceptsExactlyBothEmpty) {
         bool accepted;
     };
     const Case cases[] = {
-        {"", "", true},   {"", " ", false},     {" ", "", false},
-        {"a", "", false}, {"", "a", false},     {"operator", "secret", false},
+        {"", "", true},   {"", " ", false}, {" ", "", false},
+        {"a", "", false}, {"", "a", false}, {"operator", "secret", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("[" + c.user + "] [" + c.password + "]");
@@ -270,9 +270,14 @@ QByteArray IntactSettings() {
     return "[SignIn]\n"
            "UserName=operator\n"
            "Method=PBKDF2-HMAC-SHA256\n"
-           "Salt=" + salt.toBase64() + "\n"
-           "Iterations=" + QByteArray::number(FastIterations) + "\n"
-           "Hash=" + hash.toBase64() + "\n";
+           "Salt=" +
+           salt.toBase64() +
+           "\n"
+           "Iterations=" +
+           QByteArray::number(FastIterations) +
+           "\n"
+           "Hash=" +
+           hash.toBase64() + "\n";
 }
 
 struct Damage {
@@ -393,7 +398,8 @@ TEST_F(SettingsFile, SetAndClearRepairDamagedSettings) {
 
 TEST(StationSettings, LiveAtTheStandardPlaceUnderTheStationsNames) {
     QStandardPaths::setTestModeEnabled(true);
-    const QString configRoot = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString configRoot =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     SignInStore store;
     const QString location = store.Location();
     EXPECT_TRUE(location.startsWith(configRoot)) << location.toStdString();

@@ -83,8 +83,7 @@ TEST_F(SignInCommand, SetsTheSignInFromPipedInput) {
         {"plain lines", "operator\nsecret\nsecret\n", "operator", "secret"},
         {"Windows line breaks", "operator\r\nsecret\r\nsecret\r\n", "operator", "secret"},
         {"no break after the last line", "operator\nsecret\nsecret", "operator", "secret"},
-        {"Cyrillic with a trailing blank", "Оператор\nсекрет \nсекрет \n", "Оператор",
-         "секрет "},
+        {"Cyrillic with a trailing blank", "Оператор\nсекрет \nсекрет \n", "Оператор", "секрет "},
         {"blank inside the user name", "Иванова А.\nЁлка\u0308\nЁлка\u0308\n", "Иванова А.",
          "Ёлка\u0308"},
     };
@@ -228,8 +227,9 @@ TEST_F(SignInCommand, PasswordsAreNotEchoedOnATerminal) {
             if (step < script.size() && transcript.indexOf(script[step].first, answeredUpTo) >= 0) {
                 answeredUpTo = transcript.size();
                 const QByteArray& answer = script[step++].second;
-                EXPECT_EQ(write(master, answer.constData(), static_cast<std::size_t>(answer.size())),
-                          answer.size());
+                EXPECT_EQ(
+                    write(master, answer.constData(), static_cast<std::size_t>(answer.size())),
+                    answer.size());
             }
         }
         // Gives up: the command then reads the end of its input.
@@ -239,8 +239,7 @@ TEST_F(SignInCommand, PasswordsAreNotEchoedOnATerminal) {
     });
 
     const SignInStore store = Store(QStringLiteral("station.ini"));
-    const int code =
-        station::RunSignInCommand(SetCommand, store, in, out, err, FastIterations);
+    const int code = station::RunSignInCommand(SetCommand, store, in, out, err, FastIterations);
     termios after{};
     ASSERT_EQ(tcgetattr(slave, &after), 0);
     done = true;
