@@ -4,6 +4,7 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <commctrl.h>
 #include <mmsystem.h>
 
 #include <atomic>
@@ -53,6 +54,16 @@ void OnAbort(int signal) {
     std::raise(signal);
 }
 
+// The session ends: Windows ends the process soon after this message, without the main
+// window's close.
+constexpr UINT_PTR SessionEndSubclassId = 0x4F52;
+
+LRESULT CALLBACK WatchSessionEnd(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                 UINT_PTR, DWORD_PTR) {
+    if (message == WM_ENDSESSION && wParam != FALSE) RestoreTaskbarOnFatalEnd();
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
 void InstallFatalEndGuards() {
     if (g_guardsInstalled.exchange(true)) return;
     g_previousFilter = SetUnhandledExceptionFilter(&OnUnhandledException);
@@ -63,9 +74,18 @@ void InstallFatalEndGuards() {
 }  // namespace
 
 WindowsWorkstation::WindowsWorkstation(std::uintptr_t mainWindow, SoundSource sounds)
-    : m_mainWindow(mainWindow), m_sounds(std::move(sounds)) {}
+    : m_mainWindow(mainWindow), m_sounds(std::move(sounds)) {
+    if (m_mainWindow != 0) {
+        SetWindowSubclass(reinterpret_cast<HWND>(m_mainWindow), &WatchSessionEnd,
+                          SessionEndSubclassId, 0);
+    }
+}
 
 WindowsWorkstation::~WindowsWorkstation() {
+    if (m_mainWindow != 0) {
+        RemoveWindowSubclass(reinterpret_cast<HWND>(m_mainWindow), &WatchSessionEnd,
+                             SessionEndSubclassId);
+    }
     if (!m_playing.empty()) PlaySoundA(nullptr, nullptr, 0);
     if (g_taskbarHidden.exchange(false)) ShowTaskbarWindow(SW_SHOW);
 }

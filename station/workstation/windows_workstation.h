@@ -26,8 +26,8 @@ public:
     // LoadKeyboardLayoutA with KLF_ACTIVATE.
     void SetKeyboardLayout(const std::string& layoutCode) override;
     // ShowWindow on the first window of the class "Shell_TrayWnd", SW_HIDE / SW_SHOW. While it is
-    // hidden, a fatal end of the process (an unhandled exception, std::terminate, abort) shows it
-    // again on the way out.
+    // hidden, a fatal end of the process (an unhandled exception, std::terminate, abort) or the
+    // end of the session (WM_ENDSESSION to the main window) shows it again on the way out.
     void HideTaskbar() override;
     void ShowTaskbar() override;
     // mouse_event with MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE in normalised coordinates.

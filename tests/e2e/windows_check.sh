@@ -24,7 +24,7 @@ flags=(-std=c++20 -O1 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-c
        -I"$src")
 backend=("$src/station/workstation/windows_workstation.cpp")
 selftest=("$src/tests/e2e/windows_selftest.cpp")
-libs=(-static -luser32 -lwinmm)
+libs=(-static -luser32 -lwinmm -lcomctl32)
 
 echo "== 32-bit Windows build of the backend (i686-w64-mingw32-g++)"
 i686-w64-mingw32-g++ "${flags[@]}" "${backend[@]}" "${selftest[@]}" "${libs[@]}" \

@@ -72,6 +72,20 @@ void TestTaskbar() {
         ws.HideTaskbar();
     }
     Check(IsWindowVisible(tray) != 0, "a backend that goes while it is hidden shows it again");
+
+    // The session ends: Windows ends the process without closing the main window.
+    HWND main = MakeWindow("OrvidSession", WS_OVERLAPPEDWINDOW, 0);
+    station::WindowsWorkstation ws(reinterpret_cast<std::uintptr_t>(main), {});
+    ws.HideTaskbar();
+    SendMessageA(main, WM_QUERYENDSESSION, 0, 0);
+    Check(!IsWindowVisible(tray), "only asking whether the session may end keeps it hidden");
+    SendMessageA(main, WM_ENDSESSION, TRUE, 0);
+    Check(IsWindowVisible(tray) != 0, "the end of the session shows it again");
+    ws.HideTaskbar();
+    SendMessageA(main, WM_ENDSESSION, FALSE, 0);
+    Check(!IsWindowVisible(tray), "a session end that was called off keeps it hidden");
+    ws.ShowTaskbar();
+    DestroyWindow(main);
 }
 
 // A second copy of this program hides the taskbar and dies of an exception nobody catches.
