@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QLocale>
+
+#include "exam/ports.h"
+
+namespace station {
+
+// Milliseconds from the system's monotonic clock: an interval across midnight or across a change
+// of the system time still measures the time that really passed.
+class SteadyClock final : public exam::IntervalClock {
+public:
+    SteadyClock() { m_timer.start(); }
+    std::int64_t NowMs() override { return m_timer.elapsed(); }
+
+private:
+    QElapsedTimer m_timer;
+};
+
+class SystemWallClock final : public exam::WallClock {
+public:
+    exam::LocalDateTime Now() override;
+};
+
+// The formats of a locale (by default the system's): its short date format, its long time
+// format without the time zone, and its decimal separator.
+class LocaleSettings final : public exam::RegionalSettings {
+public:
+    explicit LocaleSettings(QLocale locale = QLocale::system());
+    std::string ShortDate(const exam::LocalDateTime& t) const override;
+    std::string LongTime(const exam::LocalDateTime& t) const override;
+    std::string DecimalSeparator() const override;
+
+    QString DateFormat() const { return m_dateFormat; }
+    QString TimeFormat() const { return m_timeFormat; }
+
+private:
+    QLocale m_locale;
+    QString m_dateFormat;
+    QString m_timeFormat;
+};
+
+// A time format without its time-zone fields ("t"), outside quoted literals.
+QString WithoutTimeZone(const QString& format);
+
+}  // namespace station
