@@ -31,6 +31,7 @@ TAboutBox::TAboutBox(TForm1& form1)
     auto* title = new ShadowLabel(panel, QString::fromUtf8("ORVID-Фигуры"));
     title->setObjectName(QStringLiteral("WebLabel"));
     title->setGeometry(56, 10, 185, 15);
+    title->setFont(DesignFont(Face::MsSansSerif, 11, true));
 
     auto* emblem = new QLabel(panel);
     emblem->setObjectName(QStringLiteral("AppIcon"));

@@ -355,18 +355,18 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 // Tab moves only among the elements of the screen in front: an element behind it could be
 // reached by Tab and pressed by the space bar without the examinee seeing it.
 bool TForm1::focusNextPrevChild(bool next) {
-    QWidget* start = QApplication::focusWidget();
+    if (m_keepFocus) return true;
+    QWidget* start = focusWidget();
     if (!start || !isAncestorOf(start)) start = this;
     QWidget* candidate = start;
     do {
         candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
-        if (candidate != this && m_front && m_front->isAncestorOf(candidate) &&
-            (candidate->focusPolicy() & Qt::TabFocus) && candidate->isEnabled() &&
-            candidate->isVisibleTo(this)) {
+        if (m_front && m_front->isAncestorOf(candidate) && (candidate->focusPolicy() & Qt::TabFocus) &&
+            candidate->isEnabled() && candidate->isVisibleTo(this)) {
             candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return true;
         }
-    } while (candidate != start && candidate != this);
+    } while (candidate && candidate != start);
     return true;
 }
 
@@ -408,12 +408,12 @@ void TForm1::SetEnabled(Element element, bool enabled) {
     QWidget* widget = Widget(element);
     QWidget* focus = focusWidget();
     const bool hadFocus = focus && (focus == widget || widget->isAncestorOf(focus));
+    // Qt would hand the focus of a disabled element on to the next one, which may lie behind
+    // the screen in front; the window keeps no focused element instead.
+    m_keepFocus = true;
     widget->setEnabled(enabled);
-    // Qt hands the focus of a disabled element on to the next one, which may lie behind the
-    // screen in front; the window keeps no focused element instead.
-    if (hadFocus && !enabled) {
-        if (QWidget* next = focusWidget()) next->clearFocus();
-    }
+    m_keepFocus = false;
+    if (hadFocus && !enabled) focus->clearFocus();
 }
 
 void TForm1::SetFocus(Element element) {

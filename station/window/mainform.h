@@ -138,6 +138,7 @@ private:
     std::optional<std::chrono::milliseconds> m_testTimeLimit;
     bool m_keysBound = true;
     bool m_closed = false;
+    bool m_keepFocus = false;
 };
 
 }  // namespace station

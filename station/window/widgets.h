@@ -66,6 +66,7 @@ public:
 
 protected:
     bool focusNextPrevChild(bool) override { return false; }
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool m_empty = true;
