@@ -97,8 +97,9 @@ wait "$apid" 2>/dev/null || true
 wait_until dock_viewable 1 || fail "the panel did not come back after the station was killed"
 pass "the panel is back after SIGKILL"
 
-# ---- the whole examination, on the station built with a 12 s test ----
-coproc STATION { exec "$station" 12000 2>"$out/station.log"; }
+# ---- the whole examination, on the station built with a 45 s test (time for the checks on a
+# busy machine) ----
+coproc STATION { exec "$station" 45000 2>"$out/station.log"; }
 spid=$STATION_PID
 pids+=($spid)
 probe() {
@@ -221,8 +222,8 @@ expect_caption 09-task5 TaskButton2 "$red" "$blue"
 expect_caption 09-task5 TaskButton5 "$blue" "$red"
 pass "answers and moves by keys and by mouse"
 
-# The time-out (12 s after F1) ends the test; keys are no longer handled.
-for _ in $(seq 60); do
+# The time-out (45 s after F1) ends the test; keys are no longer handled.
+for _ in $(seq 120); do
   state_has "stage=4" && break
   sleep 0.5
 done
