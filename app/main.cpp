@@ -1,16 +1,38 @@
 // ORVID-Figure: the test station of the spatial-thinking test "Фигуры".
 #include <QApplication>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
 
+#include "station/signin/settingssignin.h"
+#include "station/signin/signincommand.h"
 #include "station/window/aboutbox.h"
 #include "station/window/application.h"
+#include "station/window/errorbox.h"
 #include "station/window/mainform.h"
 
 int main(int argc, char* argv[]) {
+    // Setting or clearing the operator's sign-in happens in a terminal, without a display.
+    if (station::IsSignInCommand(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        return station::RunSignInCommand(QCoreApplication::arguments());
+    }
+
     QApplication app(argc, argv);
     station::PrepareApplication(app);
 
+    // Damaged sign-in settings are reported after the refused Enter action has run to its end,
+    // so the box finds the password field emptied and the cursor in it.
+    QPointer<QWidget> mainWindow;
+    station::SettingsSignIn signIn(station::SignInStore(), [&mainWindow](const std::string& text) {
+        QTimer::singleShot(0, qApp,
+                           [&mainWindow, text] { station::ShowErrorBox(mainWindow, text); });
+    });
+
     station::FormOptions options;
+    options.signIn = &signIn;
     station::TForm1 form1(std::move(options));
+    mainWindow = &form1;
     station::TAboutBox aboutBox(form1);
 
     form1.showMaximized();
