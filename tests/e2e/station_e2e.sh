@@ -73,8 +73,9 @@ pass "a panel of type dock is on the desktop"
 apid=$!
 pids+=($apid)
 wait_until main_window || fail "the station's window did not appear"
-wait_until dock_viewable 0 || fail "the panel is still shown while the station runs"
-pass "the panel is hidden while the station runs"
+# Hidden while the window was made, before it first showed.
+dock_viewable 0 || fail "the panel is still shown when the station's window appears"
+pass "the panel is hidden before the station's window shows"
 wait_until group_is 0 || fail "the keyboard is not on the English layout at start-up"
 pass "English layout at start-up"
 sleep 0.5

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// Qt before Xlib, whose macros (Bool, Status, KeyPress...) break Qt's headers.
+#include <QGuiApplication>
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -257,6 +260,30 @@ TEST_F(X11Backend, CuesGoToThePlayerByName) {
     ws.PlayCue("ID_start");
     ws.PlayCue("ID_Finish");
     EXPECT_EQ(played, (std::vector<std::string>{"ID_start", "ID_Finish"}));
+}
+
+// The program's own way in: on the xcb platform the factory gives the X11 backend, and a cue is
+// looked up by name in the embedded sounds and decoded (nothing plays without a device).
+TEST(X11BackendFromTheFactory, XcbGetsTheX11BackendWithTheSounds) {
+    int argc = 1;
+    char name[] = "x11_workstation_test";
+    char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    RecordingHost host;
+    std::vector<std::string> asked;
+    auto ws = CreateWorkstation(host, [&](const std::string& cue) {
+        asked.push_back(cue);
+        return std::vector<std::uint8_t>(64, 0x55);  // no sound: nothing to play
+    });
+    auto* x11 = dynamic_cast<X11Workstation*>(ws.get());
+    ASSERT_NE(x11, nullptr);
+    EXPECT_TRUE(x11->Connected());
+    ws->PlayCue("ID_start");
+    ws->PlayCue("ID_Finish");
+    EXPECT_EQ(asked, (std::vector<std::string>{"ID_start", "ID_Finish"}));
+    ws->AddAboutCommand();
+    EXPECT_EQ(host.commands.size(), 1u);
 }
 
 TEST(X11BackendWithoutDisplay, EveryMeasureDoesNothing) {
