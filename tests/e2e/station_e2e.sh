@@ -15,7 +15,9 @@ for tool in xdotool import convert; do
   fi
 done
 rm -rf "$out"
-mkdir -p "$out"
+mkdir -p "$out/config"
+# The program reads the operator's sign-in from the user's settings: none here.
+export XDG_CONFIG_HOME="$out/config"
 title='ORVID - Тест пространственного мышления "Фигуры"'
 face=
 

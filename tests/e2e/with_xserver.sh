@@ -25,6 +25,8 @@ for tool in "${need[@]}"; do
 done
 
 work=$(mktemp -d)
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
 xpid=
 wmpid=
 cleanup() {
