@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QAudioDevice>
+#include <QElapsedTimer>
 #include <QMediaDevices>
 #include <QTemporaryDir>
 
@@ -360,6 +361,27 @@ TEST(CuePlayer, ANewCueReplacesTheOneStillPlaying) {
     EXPECT_TRUE(player.IsPlaying());
     player.Stop();
     EXPECT_FALSE(player.IsPlaying());
+}
+
+TEST(CuePlayer, ACueIsFedToItsEndAndTheDeviceLetGo) {
+    if (QMediaDevices::defaultAudioOutput().isNull()) GTEST_SKIP() << "no audio output on this machine";
+    QTemporaryDir dir;
+    // Longer than the device's buffer, so that it has to be fed while it plays.
+    const auto bytes = WriteWav(dir, SF_FORMAT_MS_ADPCM, 22050, 1, 22050);
+    const auto sound = DecodeWav(bytes.data(), bytes.size());
+    ASSERT_TRUE(sound);
+    CuePlayer player;
+    player.Play(*sound);
+    ASSERT_TRUE(player.IsPlaying());
+    QElapsedTimer waited;
+    waited.start();
+    while (player.IsPlaying() && waited.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    EXPECT_FALSE(player.IsPlaying()) << "the sound never came to its end";
+    // A cue after the end plays again.
+    player.Play(*sound);
+    EXPECT_TRUE(player.IsPlaying());
 }
 
 }  // namespace
