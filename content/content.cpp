@@ -1,6 +1,7 @@
 #include "content/content.h"
 
-#include <QBuffer>
+#include "content/gif_decoder.h"
+
 #include <QFile>
 #include <QImageReader>
 #include <string>
@@ -14,73 +15,6 @@ QByteArray ReadResource(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
-}
-
-[[noreturn]] void Damaged(const std::string& why) {
-    throw exam::ToolkitError("GIF picture is damaged: " + why);
-}
-
-// Walks the block structure of a GIF stream from the header to the trailer, so that a cut-off or
-// garbled stream is refused as a whole instead of showing a part of a picture.
-void CheckGifStructure(const QByteArray& data) {
-    const auto* b = reinterpret_cast<const unsigned char*>(data.constData());
-    const qsizetype n = data.size();
-    if (n < 6 || (data.left(6) != "GIF87a" && data.left(6) != "GIF89a"))
-        throw exam::ToolkitError("Picture data is not a GIF picture");
-    if (n < 13)
-        Damaged("the screen descriptor is missing");
-    const int width = b[6] | b[7] << 8, height = b[8] | b[9] << 8;
-    if (width == 0 || height == 0)
-        Damaged("the picture has no size");
-    qsizetype at = 13;
-    if (b[10] & 0x80)
-        at += 3 * (qsizetype{1} << ((b[10] & 7) + 1));
-    auto skipSubBlocks = [&] {
-        while (true) {
-            if (at >= n)
-                Damaged("the data ends inside a block");
-            const int length = b[at++];
-            if (length == 0)
-                return;
-            at += length;
-        }
-    };
-    int images = 0;
-    while (true) {
-        if (at >= n)
-            Damaged("the trailer is missing");
-        const unsigned char kind = b[at++];
-        if (kind == 0x3B)
-            break;
-        if (kind == 0x21) {
-            if (at >= n)
-                Damaged("an extension is cut off");
-            ++at;  // label
-            skipSubBlocks();
-        } else if (kind == 0x2C) {
-            if (at + 9 > n)
-                Damaged("an image descriptor is cut off");
-            const int left = b[at] | b[at + 1] << 8, top = b[at + 2] | b[at + 3] << 8;
-            const int w = b[at + 4] | b[at + 5] << 8, h = b[at + 6] | b[at + 7] << 8;
-            const unsigned char flags = b[at + 8];
-            at += 9;
-            if (w == 0 || h == 0 || left + w > width || top + h > height)
-                Damaged("an image lies outside the picture");
-            if (flags & 0x80)
-                at += 3 * (qsizetype{1} << ((flags & 7) + 1));
-            if (at >= n)
-                Damaged("an image has no data");
-            const int codeSize = b[at++];
-            if (codeSize < 2 || codeSize > 8)
-                Damaged("an image has an invalid code size");
-            skipSubBlocks();
-            ++images;
-        } else {
-            Damaged("unknown block");
-        }
-    }
-    if (images == 0)
-        Damaged("it holds no image");
 }
 
 QImage ReadImage(const QString& path, const char* format) {
@@ -101,17 +35,7 @@ PictureSlot SlotOfPicture(int number) {
     return PictureSlot::None;
 }
 
-QImage DecodeGif(const QByteArray& data) {
-    CheckGifStructure(data);
-    QByteArray copy = data;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "gif");
-    QImage image = reader.read();
-    if (image.isNull())
-        throw exam::ToolkitError("GIF picture is damaged: " + reader.errorString().toStdString());
-    return image;
-}
+QImage DecodeGif(const QByteArray& data) { return DecodeGifStream(data); }
 
 LoadedPicture LoadPicture(int number) {
     const QByteArray data = ReadResource(QStringLiteral(":/content/pictures/%1.gif").arg(number, 2, 10, QLatin1Char('0')));

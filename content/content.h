@@ -32,7 +32,9 @@ struct LoadedPicture {
 // after this returns.
 LoadedPicture LoadPicture(int number);
 
-// The decoding step of LoadPicture: a GIF87a or GIF89a stream into an image; throws
+// The decoding step of LoadPicture: the first image of a GIF87a or GIF89a stream, as an indexed
+// image of the logical screen's size (the station's own decoder, pixel for pixel what Qt's GIF
+// reader shows, and several times faster); throws
 // exam::ToolkitError for anything else or for a damaged stream.
 QImage DecodeGif(const QByteArray& data);
 

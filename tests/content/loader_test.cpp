@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <gif_lib.h>
+
+#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImageReader>
+#include <cstdint>
 
 #include "content/content.h"
 
@@ -99,6 +104,162 @@ TEST(DecodeGif, RefusesDamagedAndForeignData) {
     for (const auto& c : cases) {
         EXPECT_THROW(content::DecodeGif(c.data), exam::ToolkitError) << c.what;
     }
+}
+
+// The station's decoder against Qt's GIF reader: the same pixels for every embedded GIF and for
+// GIFs written with features the content does not use.
+QImage QtDecode(const QByteArray& data) {
+    QByteArray copy = data;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "gif");
+    return reader.read().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage Rgb(const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); }
+
+TEST(DecodeGif, AgreesWithQtsReaderOnTheContent) {
+    QStringList names;
+    for (int n = 1; n <= 30; ++n)
+        names << QStringLiteral(":/content/pictures/%1.gif").arg(n, 2, 10, QLatin1Char('0'));
+    for (int i = 1; i <= 4; ++i)
+        names << QStringLiteral(":/content/examples/task%1.gif").arg(i);
+    for (int i = 1; i <= 5; ++i)
+        names << QStringLiteral(":/content/examples/answer%1.gif").arg(i);
+    for (const QString& name : names) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QByteArray data = file.readAll();
+        const QImage ours = Rgb(content::DecodeGif(data));
+        ASSERT_FALSE(ours.isNull());
+        EXPECT_EQ(ours, QtDecode(data)) << name.toStdString();
+    }
+}
+
+struct GifSpec {
+    const char* what;
+    int width, height;
+    int globalBits;  // 0: no global table
+    int localBits;   // 0: no local table
+    bool interlaced;
+    bool version89;
+    bool qtAgrees;  // Qt's reader repeats rows of interlaced pictures lower than 4 rows
+};
+
+int ToBytes(GifFileType* gif, const GifByteType* data, int length) {
+    static_cast<QByteArray*>(gif->UserData)->append(reinterpret_cast<const char*>(data), length);
+    return length;
+}
+
+std::vector<GifColorType> Colours(int bits, int shift) {
+    std::vector<GifColorType> colours(static_cast<std::size_t>(1 << bits));
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = {static_cast<GifByteType>(i * 7 + static_cast<std::size_t>(shift)), static_cast<GifByteType>(255 - i),
+                      static_cast<GifByteType>(i * 13)};
+    return colours;
+}
+
+// Rows in the order an interlaced picture stores them: every 8th from 0, every 8th from 4,
+// every 4th from 2, every 2nd from 1.
+std::vector<int> StoredRowOrder(int height, bool interlaced) {
+    std::vector<int> rows;
+    if (!interlaced) {
+        for (int y = 0; y < height; ++y)
+            rows.push_back(y);
+        return rows;
+    }
+    for (auto [start, step] : {std::pair{0, 8}, std::pair{4, 8}, std::pair{2, 4}, std::pair{1, 2}}) {
+        for (int y = start; y < height; y += step)
+            rows.push_back(y);
+    }
+    return rows;
+}
+
+// A picture of noise written by giflib, long enough for the code table to fill up and restart,
+// and the image it shows.
+QByteArray WriteGif(const GifSpec& spec, QImage& expected) {
+    QByteArray out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, ToBytes, &error);
+    EGifSetGifVersion(gif, spec.version89);
+    const std::vector<GifColorType> globalColours = spec.globalBits ? Colours(spec.globalBits, 0) : std::vector<GifColorType>{};
+    const std::vector<GifColorType> localColours = spec.localBits ? Colours(spec.localBits, 3) : std::vector<GifColorType>{};
+    ColorMapObject* global = spec.globalBits ? GifMakeMapObject(1 << spec.globalBits, globalColours.data()) : nullptr;
+    ColorMapObject* local = spec.localBits ? GifMakeMapObject(1 << spec.localBits, localColours.data()) : nullptr;
+    const std::vector<GifColorType>& used = spec.localBits ? localColours : globalColours;
+    const int bits = spec.localBits ? spec.localBits : spec.globalBits;
+    EXPECT_EQ(EGifPutScreenDesc(gif, spec.width, spec.height, 8, 0, global), GIF_OK);
+    EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, spec.width, spec.height, spec.interlaced, local), GIF_OK);
+    expected = QImage(spec.width, spec.height, QImage::Format_RGB32);
+    std::uint32_t noise = 12345;
+    std::vector<GifPixelType> row(static_cast<std::size_t>(spec.width));
+    for (int y : StoredRowOrder(spec.height, spec.interlaced)) {
+        for (int x = 0; x < spec.width; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const auto index = static_cast<GifPixelType>((noise >> 16) % (1u << bits));
+            row[static_cast<std::size_t>(x)] = index;
+            const GifColorType c = used[index];
+            expected.setPixel(x, y, qRgb(c.Red, c.Green, c.Blue));
+        }
+        EXPECT_EQ(EGifPutLine(gif, row.data(), spec.width), GIF_OK);
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(global);
+    GifFreeMapObject(local);
+    return out;
+}
+
+TEST(DecodeGif, DecodesGifsWithFeaturesTheContentDoesNotUse) {
+    const GifSpec specs[] = {
+        {"a 256-colour screen full of noise", 200, 150, 8, 0, false, true, true},
+        {"interlaced", 37, 29, 8, 0, true, true, true},
+        {"interlaced, fewer rows than a pass", 5, 3, 4, 0, true, true, false},
+        {"a local colour table only", 40, 30, 0, 4, false, true, true},
+        {"a local table over a global one", 40, 30, 8, 2, false, true, true},
+        {"two colours", 64, 64, 1, 0, false, true, true},
+        {"the older version", 50, 20, 8, 0, false, false, true},
+    };
+    for (const GifSpec& spec : specs) {
+        QImage expected;
+        const QByteArray data = WriteGif(spec, expected);
+        const QImage ours = Rgb(content::DecodeGif(data));
+        EXPECT_EQ(ours, expected) << spec.what;
+        if (spec.qtAgrees) {
+            EXPECT_EQ(ours, QtDecode(data)) << spec.what;
+        }
+    }
+}
+
+TEST(DecodeGif, ShowsTheFirstImageOverTheBackground) {
+    // Screen 4 x 3 with a two-colour table (white, black), background index 0; one 2 x 1 image
+    // of black at (1, 1), then a second image that is not shown.
+    QByteArray data("GIF89a\x04\x00\x03\x00\x80\x00\x00"
+                    "\xFF\xFF\xFF\x00\x00\x00", 19);
+    const QByteArray image("\x2C\x01\x00\x01\x00\x02\x00\x01\x00\x00"
+                           "\x02\x02\x4C\x0A\x00", 15);  // codes: clear, 1, 1, end
+    data += image;
+    data += QByteArray("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00", 15);
+    data += ';';
+    const QImage decoded = Rgb(content::DecodeGif(data));
+    ASSERT_EQ(decoded.size(), QSize(4, 3));
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            const bool black = y == 1 && (x == 1 || x == 2);
+            EXPECT_EQ(decoded.pixel(x, y) & 0xFFFFFF, black ? 0u : 0xFFFFFFu) << x << "," << y;
+        }
+    }
+}
+
+TEST(DecodeGif, RefusesAnUnknownCode) {
+    // A 1 x 1 picture whose data holds the clear code and then code 7, which no table has yet.
+    QByteArray data("GIF89a\x01\x00\x01\x00\x80\x00\x00"
+                    "\xFF\xFF\xFF\x00\x00\x00"
+                    "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00"
+                    "\x02\x02\x7C\x01\x00;", 36);
+    EXPECT_THROW(content::DecodeGif(data), exam::ToolkitError);
+    // The same picture with code 1 instead decodes.
+    data[31] = '\x4C';
+    EXPECT_EQ(Rgb(content::DecodeGif(data)).pixel(0, 0) & 0xFFFFFF, 0u);
 }
 
 TEST(SoundData, FindsSoundsWithoutRegardToCase) {

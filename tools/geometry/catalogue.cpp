@@ -220,6 +220,38 @@ std::vector<Shape> CutFigure(const Shape& figure, int count, int diagonals, Rng&
     return pieces;
 }
 
+// Every pixel within `by` pixels (in rows and columns) of a set pixel: a row pass, then a column
+// pass, each counting the set pixels in a sliding window.
+std::vector<bool> Grown(const std::vector<bool>& set, int width, int height, int by) {
+    std::vector<bool> rows(set.size(), false), grown(set.size(), false);
+    auto at = [width](int x, int y) { return static_cast<std::size_t>(y * width + x); };
+    for (int y = 0; y < height; ++y) {
+        int count = 0;
+        for (int x = 0; x < by && x < width; ++x)
+            count += set[at(x, y)];
+        for (int x = 0; x < width; ++x) {
+            if (x + by < width)
+                count += set[at(x + by, y)];
+            if (x - by - 1 >= 0)
+                count -= set[at(x - by - 1, y)];
+            rows[at(x, y)] = count > 0;
+        }
+    }
+    for (int x = 0; x < width; ++x) {
+        int count = 0;
+        for (int y = 0; y < by && y < height; ++y)
+            count += rows[at(x, y)];
+        for (int y = 0; y < height; ++y) {
+            if (y + by < height)
+                count += rows[at(x, y + by)];
+            if (y - by - 1 >= 0)
+                count -= rows[at(x, y - by - 1)];
+            grown[at(x, y)] = count > 0;
+        }
+    }
+    return grown;
+}
+
 // Draws the pieces, each turned at random, at random places where they keep `gap` pixels from
 // each other and `margin` pixels from the edge. False when no such places were found.
 bool Scatter(const std::vector<Shape>& pieces, Layout& layout, int margin, int gap, Rng& rng) {
@@ -230,7 +262,8 @@ bool Scatter(const std::vector<Shape>& pieces, Layout& layout, int margin, int g
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return pieces[a].Quarters() > pieces[b].Quarters(); });
     const int s = layout.scale;
-    std::vector<bool> blocked(static_cast<std::size_t>(layout.width * layout.height), false);
+    std::vector<bool> occupied(static_cast<std::size_t>(layout.width * layout.height), false);
+    std::vector<bool> blocked = occupied;
     std::vector<Placed> placed(pieces.size());
     for (std::size_t i : order) {
         Shape turned = pieces[i].Rotated(rng.Below(4));
@@ -254,12 +287,9 @@ bool Scatter(const std::vector<Shape>& pieces, Layout& layout, int margin, int g
             if (!found)
                 continue;
             placed[i] = {turned, left, top};
-            for (const auto& [x, y] : inside) {
-                for (int by = std::max(0, top + y - gap); by <= std::min(layout.height - 1, top + y + gap); ++by) {
-                    for (int bx = std::max(0, left + x - gap); bx <= std::min(layout.width - 1, left + x + gap); ++bx)
-                        blocked[static_cast<std::size_t>(by * layout.width + bx)] = true;
-                }
-            }
+            for (const auto& [x, y] : inside)
+                occupied[static_cast<std::size_t>((top + y) * layout.width + left + x)] = true;
+            blocked = Grown(occupied, layout.width, layout.height, gap);
         }
         if (!found)
             return false;
