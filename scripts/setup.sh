@@ -11,7 +11,7 @@ packages=(
   libgif-dev libsndfile1-dev
   libx11-dev libxtst-dev libxi-dev
   fonts-liberation fonts-dejavu-core
-  xvfb xauth openbox xdotool x11-xkb-utils x11-utils imagemagick pulseaudio
+  xvfb xauth openbox xdotool x11-xkb-utils x11-utils imagemagick pulseaudio pulseaudio-utils
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64
   sqlite3 python3
 )

@@ -60,6 +60,23 @@ dock_viewable() { [ "$("$xtool" viewable "$dock")" = "$1" ]; }
 group_is() { [ "$("$xtool" group)" = "$1" ]; }
 main_window() { xdotool search --onlyvisible --name "^ORVID - " | head -n1; }
 
+# ---- sounds: with a sound server (with_audio.sh) every cue opens a stream on it ----
+audio=0
+if command -v pactl >/dev/null 2>&1 && pactl info >/dev/null 2>&1; then
+  audio=1
+  pactl subscribe >"$out/audio-events" 2>&1 &
+  pids+=($!)
+  sleep 0.3
+fi
+cues() { grep -c "'new' on sink-input" "$out/audio-events" 2>/dev/null || true; }
+cues_above() { [ "$(cues)" -gt "$1" ]; }
+expect_cue() {  # the number of cues so far, what the cue is
+  if [ "$audio" = 1 ]; then
+    wait_until cues_above "$1" || fail "no sound for $2"
+    pass "$2 plays"
+  fi
+}
+
 # ---- the desktop's panel ----
 setxkbmap -layout us,ru
 "$xtool" dock >"$out/dock.id" &
@@ -80,6 +97,7 @@ dock_viewable 0 || fail "the panel is still shown when the station's window appe
 pass "the panel is hidden before the station's window shows"
 wait_until group_is 0 || fail "the keyboard is not on the English layout at start-up"
 pass "English layout at start-up"
+expect_cue 0 "the start sound"
 sleep 0.5
 shot 01-signin
 # The sign-in screen shows nothing but the button face until the About window's OK.
@@ -102,6 +120,7 @@ pass "the panel is back after SIGKILL"
 
 # ---- the whole examination, on the station built with a 45 s test (time for the checks on a
 # busy machine) ----
+played=$(cues)
 coproc STATION { exec "$station" 45000 2>"$out/station.log"; }
 spid=$STATION_PID
 pids+=($spid)
@@ -143,6 +162,8 @@ wait_until main_window || fail "the test station's window did not appear"
 wait_until dock_viewable 0 || fail "the panel is shown while the test station runs"
 expect_state "front=PaPassword"
 expect_state "stage=0"
+expect_cue "$played" "the start sound of the test build"
+played=$(cues)
 read -r fx fy fw fh < <(rect Form1)
 xdotool mousemove $((fx + fw / 2)) $((fy + fh / 2)) click 3
 sleep 0.5
@@ -231,6 +252,7 @@ for _ in $(seq 120); do
   sleep 0.5
 done
 expect_state "stage=4"
+expect_cue "$played" "the end sound"
 before=$(state)
 xdotool key Left
 xdotool key 3

@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
 # Runs a command with a sound server of its own whose only output is a null sink, so that the
 # station's sounds go through a real audio device path on a machine without sound hardware.
-#   with_audio.sh command args...
-# Exits 77 (the test is skipped) when pulseaudio is missing.
+#   with_audio.sh [--optional] command args...
+# Exits 77 (the test is skipped) when pulseaudio is missing; with --optional the command then
+# runs without a sound server.
 set -euo pipefail
+optional=0
+if [ "${1:-}" = --optional ]; then
+  optional=1
+  shift
+fi
 if ! command -v pulseaudio >/dev/null 2>&1; then
+  if [ "$optional" = 1 ]; then
+    echo "note: pulseaudio is not installed: no sound device"
+    exec "$@"
+  fi
   echo "SKIPPED: pulseaudio is not installed (scripts/setup.sh installs it)"
   exit 77
 fi
