@@ -70,7 +70,7 @@ Bytes TestPicture(const Layout& layout) {
 // Worked examples: black lines on white, thick enough to stay clear at a quarter of the size.
 Bytes ExamplePicture(const Layout& layout) {
     std::vector<int> ids = geometry::Rasterize(layout);
-    std::vector<bool> outline = OutlineOf(ids, layout.width, layout.height, 12);
+    std::vector<bool> outline = OutlineOf(ids, layout.width, layout.height, 14);
     std::vector<std::uint8_t> indices(ids.size(), 0);
     for (std::size_t i = 0; i < ids.size(); ++i)
         indices[i] = outline[i] ? 1 : 0;

@@ -13,7 +13,7 @@ namespace {
 constexpr int TestScale = 22;
 constexpr int TestMargin = 5;  // free pixels between a piece and the picture's edge
 constexpr int TestGap = 9;     // free pixels between two pieces
-constexpr int ExampleScale = 72;
+constexpr int ExampleScale = 96;
 constexpr int ExampleMargin = 24;
 constexpr int ExampleGap = 36;
 

@@ -3,6 +3,21 @@
 // The one description of everything drawn in the test: the ten answer figures, how each task
 // cuts its keyed figure into pieces and where the pieces lie in the task picture, and the worked
 // examples. The content generator draws the pictures from it; the tests prove the test with it.
+//
+// How the test is made:
+// - Figures are unions of grid cells and half cells cut along a diagonal, so that pieces have
+//   straight and 45-degree edges only, and fitting them is exact. Set A (tasks 1 to 12) uses
+//   whole cells, 20 per figure; set B (tasks 13 to 20) adds slopes, 18 cells per figure. All ten
+//   figures fill a 6 x 5 box, so neither area nor size tells them apart, and no figure is another
+//   turned or turned over.
+// - A task cuts the figure that the answer key names into pieces grown from random cells, the
+//   smallest piece first, so they come out of similar size; later tasks have more pieces (3 to 6)
+//   and cut some cells along their diagonal. Seeds are tried in a fixed order until the pieces
+//   are whole, at least two cells each, form no other figure of the set (an exhaustive search
+//   over all quarter turns and places), differ from every other cut of the same figure, and can
+//   be scattered.
+// - The pieces are turned at random and scattered at the scale of the answer figures, 22 pixels a
+//   cell, at least 9 pixels apart and 5 pixels from the edge.
 
 #include <array>
 #include <cstdint>
