@@ -1,5 +1,7 @@
 #include "examination.h"
 
+#include <algorithm>
+
 #include "scoring.h"
 
 namespace exam {
@@ -115,6 +117,7 @@ void Examination::BtnEnterClick() {
         w.StopTimer();
         if (m_examinationOpen && m_ports.journal) m_ports.journal->ExaminationAbandoned(m_results);
         const LocalDateTime now = m_ports.wallClock.Now();
+        m_reportStart = m_report->size();
         WriteReportHeader(*m_report, m_ports.regional, user, second, now);
         ResetResults();
         CreateSelectorRows();
@@ -189,7 +192,13 @@ void Examination::TimerTimer() {
     const TestScore score = ScoreAnswers(m_results);
     WriteResultBlock(*m_report, m_ports.regional, score, m_results);
     m_examinationOpen = false;
-    if (m_ports.journal) m_ports.journal->TestFinished(score, m_results, *m_report, end);
+    if (m_ports.journal) {
+        // The report also holds the lines of earlier attempts of this run; the journal keeps
+        // this examination's own lines, from its header on.
+        const auto first = m_report->begin() +
+                           static_cast<std::ptrdiff_t>(std::min(m_reportStart, m_report->size()));
+        m_ports.journal->TestFinished(score, m_results, ReportLines(first, m_report->end()), end);
+    }
 }
 
 void Examination::FormClose() {

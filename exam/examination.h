@@ -87,6 +87,7 @@ private:
     std::int64_t m_markMs = 0;
     std::int64_t m_nowMs = 0;
     std::optional<ReportLines> m_report;
+    std::size_t m_reportStart = 0;  // where the header of the examination under way begins
     SelectorBoard m_selectors;
     std::array<SpeedButton*, AnswerCount + 1> m_answerButtons{};
     std::array<SpeedButton*, TaskCount + 1> m_taskButtons{};

@@ -140,6 +140,7 @@ public:
     virtual void ResultsChanged(const TaskTable& results, std::int32_t currentTask) {
         (void)results, (void)currentTask;
     }
+    // reportLines: this examination's lines, from its header to the end of its result block.
     virtual void TestFinished(const TestScore& score, const TaskTable& results,
                               const std::vector<std::string>& reportLines,
                               const LocalDateTime& endTime) {

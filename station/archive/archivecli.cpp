@@ -1,0 +1,211 @@
+#include "archivecli.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstring>
+#include <vector>
+
+#include "csvexport.h"
+#include "exam/constants.h"
+#include "exam/format.h"
+#include "resultsdatabase.h"
+
+namespace archive {
+
+namespace {
+
+constexpr const char* ListOption = "--list";
+constexpr const char* ShowOption = "--show";
+constexpr const char* ExportOption = "--export-csv";
+constexpr int MaxColumnChars = 32;
+
+const char* const Usage =
+    "Использование:\n"
+    "  orvid-figure                       станция тестирования\n"
+    "  orvid-figure --list                список всех обследований\n"
+    "  orvid-figure --show N              отчёт обследования N\n"
+    "  orvid-figure --export-csv ФАЙЛ     все обследования в таблицу CSV\n";
+
+// Text typed at the station goes to a terminal: controls and invisible direction marks could
+// move the cursor or reorder what the reader sees, so they are shown as a replacement mark.
+QString Printable(const QString& text) {
+    QString shown;
+    for (char32_t c : text.toUcs4()) {
+        const auto category = QChar::category(c);
+        if (category == QChar::Other_Control || category == QChar::Other_Format ||
+            category == QChar::Separator_Line || category == QChar::Separator_Paragraph)
+            shown += QChar(QChar::ReplacementCharacter);
+        else
+            shown += QString::fromUcs4(&c, 1);
+    }
+    return shown;
+}
+
+qsizetype Width(const QString& text) { return text.toUcs4().size(); }
+
+QString Cell(const QString& text, qsizetype width, bool right = false) {
+    QString cut = text;
+    if (Width(cut) > MaxColumnChars) {
+        const auto chars = cut.toUcs4();
+        cut = QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), MaxColumnChars - 1) + QChar(0x2026);
+    }
+    const QString pad(width - Width(cut), u' ');
+    return right ? pad + cut : cut + pad;
+}
+
+QString DateText(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+int OpenForReading(ResultsDatabase& db, const ArchiveConfig& config, QTextStream& err,
+                   bool* missing) {
+    *missing = !QFileInfo::exists(config.databasePath);
+    if (*missing) return 0;
+    if (const QString error = db.Open(config.databasePath, ResultsDatabase::Mode::ReadOnly);
+        !error.isEmpty()) {
+        err << QStringLiteral("Не удалось открыть базу результатов «%1»: %2.\n")
+                   .arg(QDir::toNativeSeparators(config.databasePath), error);
+        return 1;
+    }
+    return 0;
+}
+
+int List(const ArchiveConfig& config, QTextStream& out, QTextStream& err) {
+    ResultsDatabase db;
+    bool missing = false;
+    if (const int code = OpenForReading(db, config, err, &missing); code != 0) return code;
+
+    const QStringList heading{QStringLiteral("№"),     QStringLiteral("Дата ПФО"),
+                              QStringLiteral("Код"),   QStringLiteral("Имя"),
+                              QStringLiteral("Состояние"), QStringLiteral("N+"),
+                              QStringLiteral("Ответов")};
+    std::vector<QStringList> rows;
+    if (!missing) {
+        const QString error = db.ForEach([&](const ExamRecord& r) {
+            const bool scored = r.status == ExamStatus::Complete && r.score;
+            rows.push_back({QString::number(r.id), DateText(r.identifiedAt), Printable(r.code),
+                            Printable(r.name), StatusText(r.status),
+                            scored ? QString::number(r.score->Correct) : QStringLiteral("-"),
+                            scored ? QString::number(r.score->Answered) : QStringLiteral("-")});
+        });
+        if (!error.isEmpty()) {
+            err << QStringLiteral("Не удалось прочитать базу результатов «%1»: %2.\n")
+                       .arg(QDir::toNativeSeparators(config.databasePath), error);
+            return 1;
+        }
+    }
+    std::vector<qsizetype> widths;
+    for (const QString& h : heading) widths.push_back(Width(h));
+    for (const QStringList& row : rows)
+        for (qsizetype i = 0; i < row.size(); ++i)
+            widths[i] = std::max<qsizetype>(widths[i], std::min<qsizetype>(Width(row[i]), MaxColumnChars));
+    const auto print = [&](const QStringList& row) {
+        QStringList cells;
+        for (qsizetype i = 0; i < row.size(); ++i)
+            cells << Cell(row[i], widths[i], i == 0 || i >= 5);
+        out << cells.join(QStringLiteral("  ")).trimmed() << '\n';
+    };
+    print(heading);
+    for (const QStringList& row : rows) print(row);
+    if (rows.empty()) out << QStringLiteral("Обследований нет.\n");
+    return 0;
+}
+
+int Show(const QString& number, const ArchiveConfig& config, const QLocale& locale,
+         QTextStream& out, QTextStream& err) {
+    bool ok = false;
+    const qint64 id = number.toLongLong(&ok);
+    if (!ok || id <= 0) {
+        err << QStringLiteral("Номер обследования должен быть целым числом больше нуля: «%1».\n")
+                   .arg(Printable(number));
+        return 2;
+    }
+    ResultsDatabase db;
+    bool missing = false;
+    if (const int code = OpenForReading(db, config, err, &missing); code != 0) return code;
+    std::optional<ExamRecord> record;
+    if (!missing) {
+        if (const QString error = db.Load(id, record); !error.isEmpty()) {
+            err << QStringLiteral("Не удалось прочитать базу результатов «%1»: %2.\n")
+                       .arg(QDir::toNativeSeparators(config.databasePath), error);
+            return 1;
+        }
+    }
+    if (!record) {
+        err << QStringLiteral("Обследования №%1 в базе нет.\n").arg(id);
+        return 1;
+    }
+    if (record->status == ExamStatus::Complete) {
+        for (const QString& line : record->report) out << Printable(line) << '\n';
+        return 0;
+    }
+    // No report exists for an examination left before its time-out; what was recorded is shown
+    // so that the psychologist sees how far it went.
+    out << (record->status == ExamStatus::Interrupted
+                ? QStringLiteral("Обследование №%1 прервано до окончания теста; результата нет.\n")
+                : QStringLiteral("Обследование №%1 не закончено; результата нет.\n"))
+               .arg(id);
+    out << QStringLiteral("Код: %1  Имя: %2  Дата ПФО: %3\n")
+               .arg(Printable(record->code), Printable(record->name), DateText(record->identifiedAt));
+    const std::string separator = locale.decimalPoint().toStdString();
+    if (record->instructionSeconds)
+        out << QString::fromStdString("T-инструкции " +
+                                      exam::FormatFixed(*record->instructionSeconds, 7, 0, separator) +
+                                      " сек")
+            << '\n';
+    out << QString::fromStdString(exam::PadLeft("Ответ", 5) + exam::PadLeft("Время", 11) +
+                                  exam::PadLeft("Ключ", 6) + exam::PadLeft("N", 11))
+        << '\n';
+    for (int k = 1; k <= exam::TaskCount; ++k) {
+        const exam::TaskResult& t = record->tasks[k];
+        out << QString::fromStdString(exam::FormatInt(t.Answer, 5) +
+                                      exam::FormatFixed(t.Seconds, 11, 2, separator) +
+                                      exam::FormatInt(exam::AnswerKey[k], 6))
+            << Cell(TaskMark(k, t.Answer), 6, true)
+            << QString::fromStdString(exam::FormatInt(k, 5)) << '\n';
+    }
+    return 0;
+}
+
+int Export(const QString& file, const ArchiveConfig& config, const QLocale& locale,
+           QTextStream& out, QTextStream& err) {
+    ResultsDatabase db;
+    bool missing = false;
+    if (const int code = OpenForReading(db, config, err, &missing); code != 0) return code;
+    int rows = 0;
+    if (const QString error = ExportCsv(db, file, locale, &rows); !error.isEmpty()) {
+        err << QStringLiteral("Не удалось выгрузить обследования в файл «%1»: %2.\n")
+                   .arg(QDir::toNativeSeparators(file), error);
+        return 1;
+    }
+    out << QStringLiteral("Выгружено обследований: %1 в файл «%2».\n")
+               .arg(rows)
+               .arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
+    return 0;
+}
+
+}  // namespace
+
+bool IsArchiveCommand(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i)
+        for (const char* option : {ListOption, ShowOption, ExportOption})
+            if (std::strcmp(argv[i], option) == 0) return true;
+    return false;
+}
+
+int RunArchiveCommand(const QStringList& arguments, const ArchiveConfig& config,
+                      const QLocale& locale, QTextStream& out, QTextStream& err) {
+    const QStringList args = arguments.mid(1);
+    const auto usage = [&] {
+        err << QString::fromUtf8(Usage);
+        return 2;
+    };
+    if (args == QStringList{QString::fromLatin1(ListOption)}) return List(config, out, err);
+    if (args.size() == 2 && args[0] == QLatin1String(ShowOption))
+        return Show(args[1], config, locale, out, err);
+    if (args.size() == 2 && args[0] == QLatin1String(ExportOption) && !args[1].isEmpty())
+        return Export(args[1], config, locale, out, err);
+    return usage();
+}
+
+}  // namespace archive

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QLocale>
+#include <QStringList>
+
+#include <optional>
+
+#include "archiveconfig.h"
+
+class QTextStream;
+
+namespace archive {
+
+// The program's modes that work on the archive without a display:
+//   --list               a table of all examinations
+//   --show N             the report of examination N
+//   --export-csv FILE    all examinations as a table for spreadsheets
+// True when the command line asks for one of them (argv[0] is skipped).
+bool IsArchiveCommand(int argc, const char* const* argv);
+
+// Runs the mode the arguments (argv[0] first) ask for; returns the program's exit code:
+// 0 done, 1 the archive could not be read or written, 2 the arguments are wrong.
+int RunArchiveCommand(const QStringList& arguments, const ArchiveConfig& config,
+                      const QLocale& locale, QTextStream& out, QTextStream& err);
+
+}  // namespace archive

@@ -1,0 +1,28 @@
+#include "archiveconfig.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace archive {
+
+ArchiveConfig DefaultArchiveConfig() {
+    ArchiveConfig config;
+    config.databasePath =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/results.sqlite";
+    config.resultsFolder =
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/ORVID-Figure";
+    config.fallbackFolder = QDir::tempPath();
+    return config;
+}
+
+ArchiveConfig LoadArchiveConfig(const QSettings& settings) {
+    ArchiveConfig config = DefaultArchiveConfig();
+    const QString database = settings.value(DatabasePathKey).toString();
+    if (!database.isEmpty()) config.databasePath = database;
+    const QString folder = settings.value(ResultsFolderKey).toString();
+    if (!folder.isEmpty()) config.resultsFolder = folder;
+    return config;
+}
+
+}  // namespace archive

@@ -1,0 +1,37 @@
+#include "record.h"
+
+#include "exam/constants.h"
+
+namespace archive {
+
+QString StatusKey(ExamStatus status) {
+    switch (status) {
+        case ExamStatus::InProgress: return QStringLiteral("in progress");
+        case ExamStatus::Complete: return QStringLiteral("complete");
+        case ExamStatus::Interrupted: return QStringLiteral("interrupted");
+    }
+    return {};
+}
+
+std::optional<ExamStatus> StatusFromKey(const QString& key) {
+    for (ExamStatus s : {ExamStatus::InProgress, ExamStatus::Complete, ExamStatus::Interrupted})
+        if (StatusKey(s) == key) return s;
+    return std::nullopt;
+}
+
+QString StatusText(ExamStatus status) {
+    switch (status) {
+        case ExamStatus::InProgress: return QStringLiteral("идёт");
+        case ExamStatus::Complete: return QStringLiteral("завершено");
+        case ExamStatus::Interrupted: return QStringLiteral("прервано");
+    }
+    return {};
+}
+
+QString TaskMark(int task, int answer) {
+    if (answer == exam::AnswerKey[task]) return QStringLiteral("+");
+    if (answer == exam::NoAnswer) return QStringLiteral(" ");
+    return QStringLiteral("-");
+}
+
+}  // namespace archive

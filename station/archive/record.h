@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "exam/types.h"
+
+namespace archive {
+
+enum class ExamStatus { InProgress, Complete, Interrupted };
+
+// The status as the database stores it.
+QString StatusKey(ExamStatus status);
+std::optional<ExamStatus> StatusFromKey(const QString& key);
+// The status as the psychologist reads it.
+QString StatusText(ExamStatus status);
+
+// One examination as the archive keeps it.
+struct ExamRecord {
+    qint64 id = 0;
+    QString code;
+    QString name;
+    QDateTime identifiedAt;                   // local time
+    std::optional<double> instructionSeconds;  // once the test has started
+    std::optional<QDateTime> endTime;          // at the time-out
+    ExamStatus status = ExamStatus::InProgress;
+    int currentTask = 1;
+    std::optional<exam::TestScore> score;  // complete examinations only
+    QStringList report;                    // complete examinations only
+    QString reportFile;                    // where the report file went, if it was written
+    exam::TaskTable tasks{};
+};
+
+// The key's mark of an answer: "+" right, "-" wrong, " " none.
+QString TaskMark(int task, int answer);
+
+}  // namespace archive

@@ -1,0 +1,89 @@
+#include "reportfiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+#include "filenames.h"
+
+namespace archive {
+
+namespace {
+
+#if defined(Q_OS_WIN)
+constexpr const char* LineEnd = "\r\n";
+#else
+constexpr const char* LineEnd = "\n";
+#endif
+
+constexpr QFileDevice::Permissions OwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions OwnerOnlyFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+// Enough for every examination of a day under the same code and second.
+constexpr int MaxAttempts = 1000;
+
+bool Taken(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+}  // namespace
+
+QString WriteAll(QFileDevice& file, const QByteArray& bytes) {
+    if (file.write(bytes) != bytes.size()) return file.errorString();
+    if (!file.flush()) return file.errorString();
+    return {};
+}
+
+QString PrepareFolder(const QString& folder) {
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isDir()) return QStringLiteral("на этом месте файл, а не папка");
+    if (info.exists()) return {};
+    if (!QDir().mkpath(folder)) return QStringLiteral("папку не удалось создать");
+    QFile::setPermissions(folder, OwnerOnlyFolder);
+    return {};
+}
+
+QByteArray ReportFileStore::Encode(const QStringList& lines) {
+    QByteArray bytes;
+    for (const QString& line : lines) bytes += line.toUtf8() + LineEnd;
+    return bytes;
+}
+
+SavedFile ReportFileStore::Save(const QString& folder, const QDateTime& identifiedAt,
+                                const QString& code, const QStringList& lines) const {
+    if (QString error = PrepareFolder(folder); !error.isEmpty()) return {{}, error};
+
+    // The report is written whole under a name nobody else uses, then given its final name
+    // by a rename that refuses to replace an existing file.
+    const QDir dir(folder);
+    const QString partial = dir.filePath(
+        QStringLiteral(".report-%1.part")
+            .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+    QSaveFile file(partial);
+    if (!file.open(QIODevice::WriteOnly)) return {{}, file.errorString()};
+    file.setPermissions(OwnerOnlyFile);
+    if (QString error = m_write(file, Encode(lines)); !error.isEmpty()) {
+        file.cancelWriting();
+        return {{}, error};
+    }
+    if (!file.commit()) return {{}, file.errorString()};
+
+    for (int attempt = 1; attempt <= MaxAttempts; ++attempt) {
+        const QString path = dir.filePath(ReportFileName(identifiedAt, code, attempt));
+        if (Taken(path)) continue;
+        QFile written(partial);
+        if (written.rename(path)) return {path, {}};
+        if (!Taken(path)) {
+            const QString error = written.errorString();
+            QFile::remove(partial);
+            return {{}, error};
+        }
+    }
+    QFile::remove(partial);
+    return {{}, QStringLiteral("все имена файла для этого кода и времени уже заняты")};
+}
+
+}  // namespace archive
