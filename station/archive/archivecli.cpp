@@ -87,7 +87,7 @@ int List(const ArchiveConfig& config, QTextStream& out, QTextStream& err) {
                             Printable(r.name), StatusText(r.status),
                             scored ? QString::number(r.score->Correct) : QStringLiteral("-"),
                             scored ? QString::number(r.score->Answered) : QStringLiteral("-")});
-        });
+        }, false);
         if (!error.isEmpty()) {
             err << QStringLiteral("Не удалось прочитать базу результатов «%1»: %2.\n")
                        .arg(QDir::toNativeSeparators(config.databasePath), error);

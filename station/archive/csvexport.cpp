@@ -10,7 +10,9 @@ namespace archive {
 
 namespace {
 
-constexpr const char* DateTimeFormat = "yyyy-MM-dd HH:mm:ss";
+QString DateTimeText(const QDateTime& t) {
+    return t.date().toString(Qt::ISODate) + u' ' + t.time().toString(Qt::ISODate);
+}
 
 }  // namespace
 
@@ -60,10 +62,10 @@ QByteArray CsvWriter::Header(const CsvWriter& writer) {
 QByteArray CsvWriter::Row(const ExamRecord& r) const {
     QStringList fields;
     fields.reserve(12 + 2 * exam::TaskCount);
-    fields << QString::number(r.id) << r.identifiedAt.toString(QString::fromLatin1(DateTimeFormat))
+    fields << QString::number(r.id) << DateTimeText(r.identifiedAt)
            << TextField(r.code) << TextField(r.name) << Field(StatusText(r.status))
            << (r.instructionSeconds ? Number(*r.instructionSeconds, 3) : QString())
-           << (r.endTime ? r.endTime->toString(QString::fromLatin1(DateTimeFormat)) : QString());
+           << (r.endTime ? DateTimeText(*r.endTime) : QString());
     // Only a complete examination has a result; an interrupted one never counts as one.
     if (r.score && r.status == ExamStatus::Complete) {
         fields << QString::number(r.score->Correct) << QString::number(r.score->Answered)
@@ -100,7 +102,7 @@ QString ExportCsv(ResultsDatabase& database, const QString& path, const QLocale&
         chunk += writer.Row(record);
         ++count;
         if (chunk.size() > (1 << 20)) flush();
-    });
+    }, false);
     flush();
     if (!readError.isEmpty()) {
         file.cancelWriting();

@@ -4,6 +4,8 @@
 
 namespace archive {
 
+QDateTime WallTime(const QDate& date, const QTime& time) { return QDateTime(date, time, Qt::UTC); }
+
 QString StatusKey(ExamStatus status) {
     switch (status) {
         case ExamStatus::InProgress: return QStringLiteral("in progress");

@@ -10,6 +10,10 @@
 
 namespace archive {
 
+// A reading of the station's wall clock: the local date and time as the clock showed them, kept
+// as they are, with no time zone to convert through.
+QDateTime WallTime(const QDate& date, const QTime& time);
+
 enum class ExamStatus { InProgress, Complete, Interrupted };
 
 // The status as the database stores it.

@@ -9,7 +9,7 @@ namespace archive {
 namespace {
 
 QDateTime ToQDateTime(const exam::LocalDateTime& t) {
-    return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second, t.millisecond));
+    return WallTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second, t.millisecond));
 }
 
 QString Quoted(const QString& path) { return QStringLiteral("«%1»").arg(QDir::toNativeSeparators(path)); }

@@ -15,7 +15,6 @@ namespace archive {
 
 namespace {
 
-constexpr const char* TimeFormat = "yyyy-MM-ddTHH:mm:ss.zzz";
 constexpr int SchemaVersion = 1;
 
 // A key press should never wait long on a database another program holds.
@@ -54,9 +53,13 @@ QString NewConnectionName() {
     return QStringLiteral("orvid-archive-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
-QString TimeText(const QDateTime& t) { return t.toString(QString::fromLatin1(TimeFormat)); }
+// "yyyy-MM-ddTHH:mm:ss.zzz", the wall-clock reading without a zone.
+QString TimeText(const QDateTime& t) {
+    return t.date().toString(Qt::ISODate) + u'T' + t.time().toString(Qt::ISODateWithMs);
+}
 QDateTime TimeFromText(const QString& text) {
-    return QDateTime::fromString(text, QString::fromLatin1(TimeFormat));
+    return WallTime(QDate::fromString(text.left(10), Qt::ISODate),
+                    QTime::fromString(text.mid(11), Qt::ISODateWithMs));
 }
 
 QString ReportText(const QStringList& lines) {
@@ -98,10 +101,13 @@ void BindTask(QSqlQuery& q, qint64 id, int task, const exam::TaskResult& t) {
     q.bindValue(QStringLiteral(":mark"), TaskMark(task, t.Answer));
 }
 
-constexpr const char* SelectExam =
-    "SELECT id, code, name, identified_at, instruction_seconds, end_time, status, current_task, "
-    "correct, answered, mean_seconds, sd_seconds, variation_percent, report, report_file "
-    "FROM examination";
+QString SelectExam(bool withReport) {
+    return QStringLiteral(
+               "SELECT id, code, name, identified_at, instruction_seconds, end_time, status, "
+               "current_task, correct, answered, mean_seconds, sd_seconds, variation_percent, %1, "
+               "report_file FROM examination")
+        .arg(withReport ? QStringLiteral("report") : QStringLiteral("NULL"));
+}
 
 ExamRecord ExamFromRow(const QSqlQuery& q) {
     ExamRecord r;
@@ -316,7 +322,7 @@ QString ResultsDatabase::Load(qint64 id, std::optional<ExamRecord>& record) {
     if (!db.tables().contains(QStringLiteral("examination"))) return {};
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(QString::fromLatin1(SelectExam) + QStringLiteral(" WHERE id = :id"));
+    q.prepare(SelectExam(true) + QStringLiteral(" WHERE id = :id"));
     q.bindValue(QStringLiteral(":id"), id);
     if (!q.exec()) return Fail(QStringLiteral("чтение базы"), q);
     if (!q.next()) return {};
@@ -335,7 +341,8 @@ QString ResultsDatabase::Load(qint64 id, std::optional<ExamRecord>& record) {
     return {};
 }
 
-QString ResultsDatabase::ForEach(const std::function<void(const ExamRecord&)>& visit) {
+QString ResultsDatabase::ForEach(const std::function<void(const ExamRecord&)>& visit,
+                                 bool withReport) {
     if (!m_open) return QStringLiteral("база не открыта");
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (!db.tables().contains(QStringLiteral("examination"))) return {};
@@ -344,7 +351,7 @@ QString ResultsDatabase::ForEach(const std::function<void(const ExamRecord&)>& v
         QSqlQuery e(db), t(db);
         e.setForwardOnly(true);
         t.setForwardOnly(true);
-        if (!e.exec(QString::fromLatin1(SelectExam) + QStringLiteral(" ORDER BY id")))
+        if (!e.exec(SelectExam(withReport) + QStringLiteral(" ORDER BY id")))
             return Fail(QStringLiteral("чтение базы"), e);
         if (!t.exec(QStringLiteral("SELECT examination_id, task, answer, seconds FROM "
                                    "task_result ORDER BY examination_id, task")))

@@ -41,8 +41,9 @@ public:
     QString MarkUnfinishedInterrupted(int* count = nullptr);
 
     QString Load(qint64 id, std::optional<ExamRecord>& record);
-    // Every examination in the order of identification, tasks and report included.
-    QString ForEach(const std::function<void(const ExamRecord&)>& visit);
+    // Every examination in the order of identification, with its tasks, and with its report
+    // unless that is not wanted.
+    QString ForEach(const std::function<void(const ExamRecord&)>& visit, bool withReport = true);
 
 private:
     QString Fail(const QString& what, const QSqlQuery& query);

@@ -39,9 +39,9 @@ TEST_F(Journal, WorkedExampleIsKeptWholeInTheDatabaseAndTheReportFile) {
     EXPECT_EQ(r.status, ExamStatus::Complete);
     EXPECT_EQ(r.code, QStringLiteral("К-25"));
     EXPECT_EQ(r.name, QStringLiteral("Тестовый Т.Т."));
-    EXPECT_EQ(r.identifiedAt, QDateTime(QDate(2024, 3, 15), QTime(10, 12, 24)));
+    EXPECT_EQ(r.identifiedAt, archive::WallTime(QDate(2024, 3, 15), QTime(10, 12, 24)));
     ASSERT_TRUE(r.endTime.has_value());
-    EXPECT_EQ(*r.endTime, QDateTime(QDate(2024, 3, 15), QTime(10, 22, 27)));
+    EXPECT_EQ(*r.endTime, archive::WallTime(QDate(2024, 3, 15), QTime(10, 22, 27)));
     ASSERT_TRUE(r.instructionSeconds.has_value());
     EXPECT_DOUBLE_EQ(*r.instructionSeconds, 183.462);
     ASSERT_TRUE(r.score.has_value());
