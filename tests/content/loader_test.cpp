@@ -136,7 +136,7 @@ TEST(DecodeGif, AgreesWithQtsReaderOnTheContent) {
     }
 }
 
-struct GifSpec {
+struct GifCase {
     const char* what;
     int width, height;
     int globalBits;  // 0: no global table
@@ -177,31 +177,31 @@ std::vector<int> StoredRowOrder(int height, bool interlaced) {
 
 // A picture of noise written by giflib, long enough for the code table to fill up and restart,
 // and the image it shows.
-QByteArray WriteGif(const GifSpec& spec, QImage& expected) {
+QByteArray WriteGif(const GifCase& c, QImage& expected) {
     QByteArray out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, ToBytes, &error);
-    EGifSetGifVersion(gif, spec.version89);
-    const std::vector<GifColorType> globalColours = spec.globalBits ? Colours(spec.globalBits, 0) : std::vector<GifColorType>{};
-    const std::vector<GifColorType> localColours = spec.localBits ? Colours(spec.localBits, 3) : std::vector<GifColorType>{};
-    ColorMapObject* global = spec.globalBits ? GifMakeMapObject(1 << spec.globalBits, globalColours.data()) : nullptr;
-    ColorMapObject* local = spec.localBits ? GifMakeMapObject(1 << spec.localBits, localColours.data()) : nullptr;
-    const std::vector<GifColorType>& used = spec.localBits ? localColours : globalColours;
-    const int bits = spec.localBits ? spec.localBits : spec.globalBits;
-    EXPECT_EQ(EGifPutScreenDesc(gif, spec.width, spec.height, 8, 0, global), GIF_OK);
-    EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, spec.width, spec.height, spec.interlaced, local), GIF_OK);
-    expected = QImage(spec.width, spec.height, QImage::Format_RGB32);
+    EGifSetGifVersion(gif, c.version89);
+    const std::vector<GifColorType> globalColours = c.globalBits ? Colours(c.globalBits, 0) : std::vector<GifColorType>{};
+    const std::vector<GifColorType> localColours = c.localBits ? Colours(c.localBits, 3) : std::vector<GifColorType>{};
+    ColorMapObject* global = c.globalBits ? GifMakeMapObject(1 << c.globalBits, globalColours.data()) : nullptr;
+    ColorMapObject* local = c.localBits ? GifMakeMapObject(1 << c.localBits, localColours.data()) : nullptr;
+    const std::vector<GifColorType>& used = c.localBits ? localColours : globalColours;
+    const int bits = c.localBits ? c.localBits : c.globalBits;
+    EXPECT_EQ(EGifPutScreenDesc(gif, c.width, c.height, 8, 0, global), GIF_OK);
+    EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, c.width, c.height, c.interlaced, local), GIF_OK);
+    expected = QImage(c.width, c.height, QImage::Format_RGB32);
     std::uint32_t noise = 12345;
-    std::vector<GifPixelType> row(static_cast<std::size_t>(spec.width));
-    for (int y : StoredRowOrder(spec.height, spec.interlaced)) {
-        for (int x = 0; x < spec.width; ++x) {
+    std::vector<GifPixelType> row(static_cast<std::size_t>(c.width));
+    for (int y : StoredRowOrder(c.height, c.interlaced)) {
+        for (int x = 0; x < c.width; ++x) {
             noise = noise * 1103515245u + 12345u;
             const auto index = static_cast<GifPixelType>((noise >> 16) % (1u << bits));
             row[static_cast<std::size_t>(x)] = index;
-            const GifColorType c = used[index];
-            expected.setPixel(x, y, qRgb(c.Red, c.Green, c.Blue));
+            const GifColorType colour = used[index];
+            expected.setPixel(x, y, qRgb(colour.Red, colour.Green, colour.Blue));
         }
-        EXPECT_EQ(EGifPutLine(gif, row.data(), spec.width), GIF_OK);
+        EXPECT_EQ(EGifPutLine(gif, row.data(), c.width), GIF_OK);
     }
     EGifCloseFile(gif, &error);
     GifFreeMapObject(global);
@@ -210,7 +210,7 @@ QByteArray WriteGif(const GifSpec& spec, QImage& expected) {
 }
 
 TEST(DecodeGif, DecodesGifsWithFeaturesTheContentDoesNotUse) {
-    const GifSpec specs[] = {
+    const GifCase cases[] = {
         {"a 256-colour screen full of noise", 200, 150, 8, 0, false, true, true},
         {"interlaced", 37, 29, 8, 0, true, true, true},
         {"interlaced, fewer rows than a pass", 5, 3, 4, 0, true, true, false},
@@ -219,13 +219,13 @@ TEST(DecodeGif, DecodesGifsWithFeaturesTheContentDoesNotUse) {
         {"two colours", 64, 64, 1, 0, false, true, true},
         {"the older version", 50, 20, 8, 0, false, false, true},
     };
-    for (const GifSpec& spec : specs) {
+    for (const GifCase& c : cases) {
         QImage expected;
-        const QByteArray data = WriteGif(spec, expected);
+        const QByteArray data = WriteGif(c, expected);
         const QImage ours = Rgb(content::DecodeGif(data));
-        EXPECT_EQ(ours, expected) << spec.what;
-        if (spec.qtAgrees) {
-            EXPECT_EQ(ours, QtDecode(data)) << spec.what;
+        EXPECT_EQ(ours, expected) << c.what;
+        if (c.qtAgrees) {
+            EXPECT_EQ(ours, QtDecode(data)) << c.what;
         }
     }
 }
