@@ -146,6 +146,9 @@ QImage DecodeGifStream(const QByteArray& data) {
     in.Byte("the screen descriptor is missing");  // pixel aspect
     if (width == 0 || height == 0)
         Damaged("the picture has no size");
+    // As large as Qt's image readers allow by default.
+    if (static_cast<qint64>(width) * height > qint64{256} * 1024 * 1024)
+        Damaged("the picture is too large");
     std::array<QRgb, 256> global{};
     global.fill(qRgb(0, 0, 0));
     if (flags & 0x80)
@@ -192,6 +195,9 @@ QImage DecodeGifStream(const QByteArray& data) {
         // An indexed image keeps the picture as the file has it: one byte a pixel, the colour
         // table beside it.
         image = QImage(width, height, QImage::Format_Indexed8);
+        if (image.isNull())
+            throw exam::ToolkitError("Not enough memory for a picture of " + std::to_string(width) + " x " +
+                                     std::to_string(height) + " pixels");
         QList<QRgb> table(local.begin(), local.end());
         const bool covers = left == 0 && top == 0 && w == width && h == height;
         if (!covers) {

@@ -106,6 +106,36 @@ TEST(DecodeGif, RefusesDamagedAndForeignData) {
     }
 }
 
+// Damage anywhere in a picture ends in the decoder's error or in some picture, never in a crash
+// or a read outside the data.
+TEST(DecodeGif, SurvivesDamageAnywhere) {
+    const QByteArray good = TaskPictureBytes();
+    std::uint32_t noise = 2024;
+    auto next = [&noise] {
+        noise = noise * 1664525u + 1013904223u;
+        return noise >> 8;
+    };
+    int refused = 0, decoded = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray damaged = good;
+        const int changes = 1 + static_cast<int>(next() % 4);
+        for (int i = 0; i < changes; ++i)
+            damaged[static_cast<qsizetype>(next() % static_cast<std::uint32_t>(damaged.size()))] = static_cast<char>(next());
+        if (round % 3 == 0)
+            damaged.truncate(static_cast<qsizetype>(next() % static_cast<std::uint32_t>(damaged.size())));
+        try {
+            const QImage image = content::DecodeGif(damaged);
+            EXPECT_FALSE(image.isNull());
+            ++decoded;
+        } catch (const exam::ToolkitError&) {
+            ++refused;
+        }
+    }
+    // Both happen: a changed colour or pixel still decodes, a cut stream never does.
+    EXPECT_GT(refused, 1000);
+    EXPECT_GT(decoded, 100);
+}
+
 // The station's decoder against Qt's GIF reader: the same pixels for every embedded GIF and for
 // GIFs written with features the content does not use.
 QImage QtDecode(const QByteArray& data) {

@@ -63,7 +63,10 @@ private:
 };
 
 // True when the pieces, each turned by a multiple of 90 degrees (never mirrored) and moved, cover
-// the target exactly, without overlap and without a gap. Exhaustive: false is a proof.
+// the target exactly, without overlap and without a gap. Exhaustive: false is a proof. Trying
+// grid places only loses nothing: every corner of a piece or figure is a grid point, so the
+// lowest, leftmost point not yet covered is one, and the piece that covers the area just above
+// and to the right of it has a corner there, which puts that piece on the grid as well.
 bool CanAssemble(const std::vector<Shape>& pieces, const Shape& target);
 
 }  // namespace geometry
