@@ -4,16 +4,17 @@
 
 #include <QFile>
 #include <QImageReader>
+#include <optional>
 #include <string>
 
 namespace content {
 
 namespace {
 
-QByteArray ReadResource(const QString& path) {
+std::optional<QByteArray> ReadResource(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
+        return std::nullopt;
     return file.readAll();
 }
 
@@ -38,10 +39,11 @@ PictureSlot SlotOfPicture(int number) {
 QImage DecodeGif(const QByteArray& data) { return DecodeGifStream(data); }
 
 LoadedPicture LoadPicture(int number) {
-    const QByteArray data = ReadResource(QStringLiteral(":/content/pictures/%1.gif").arg(number, 2, 10, QLatin1Char('0')));
-    if (data.isEmpty())
+    const std::optional<QByteArray> data =
+        ReadResource(QStringLiteral(":/content/pictures/%1.gif").arg(number, 2, 10, QLatin1Char('0')));
+    if (!data)
         throw exam::ToolkitError("Resource " + std::to_string(number) + " not found");
-    return {SlotOfPicture(number), DecodeGif(data)};
+    return {SlotOfPicture(number), DecodeGif(*data)};
 }
 
 QByteArray SoundData(std::string_view name) {
@@ -54,19 +56,19 @@ QByteArray SoundData(std::string_view name) {
     }
     if (upper.isEmpty())
         return {};
-    return ReadResource(QStringLiteral(":/content/sounds/%1.wav").arg(upper));
+    return ReadResource(QStringLiteral(":/content/sounds/%1.wav").arg(upper)).value_or(QByteArray());
 }
 
 QImage ExampleTaskPicture(int i) {
     if (i < 1 || i > 4)
         return {};
-    return DecodeGif(ReadResource(QStringLiteral(":/content/examples/task%1.gif").arg(i)));
+    return DecodeGif(ReadResource(QStringLiteral(":/content/examples/task%1.gif").arg(i)).value_or(QByteArray()));
 }
 
 QImage ExampleAnswerPicture(int i) {
     if (i < 1 || i > 5)
         return {};
-    return DecodeGif(ReadResource(QStringLiteral(":/content/examples/answer%1.gif").arg(i)));
+    return DecodeGif(ReadResource(QStringLiteral(":/content/examples/answer%1.gif").arg(i)).value_or(QByteArray()));
 }
 
 QImage ArrowKeysPicture() { return ReadImage(QStringLiteral(":/content/bitmaps/arrows.bmp"), "bmp"); }
