@@ -7,13 +7,14 @@
 
 #include "cue_player.h"
 #include "wav_decoder.h"
-#include "x11_workstation.h"
 
 #if defined(ORVID_HAVE_CONTENT)
 #include "content/content.h"
 #endif
 #if defined(_WIN32)
 #include "windows_workstation.h"
+#else
+#include "x11_workstation.h"
 #endif
 
 namespace station {
@@ -30,6 +31,14 @@ SoundSource EmbeddedSounds() {
 #endif
 }
 
+// Each platform's build has the backends its platform can run; the others give nothing.
+#if defined(_WIN32)
+std::unique_ptr<exam::Workstation> MakeX11Backend(WorkstationHost&, SoundSource) { return nullptr; }
+
+std::unique_ptr<exam::Workstation> MakeWindowsBackend(WorkstationHost& host, SoundSource sounds) {
+    return std::make_unique<WindowsWorkstation>(host.NativeWindowHandle(), std::move(sounds));
+}
+#else
 ScreenRect PrimaryScreenInPixels() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return {};
@@ -38,6 +47,21 @@ ScreenRect PrimaryScreenInPixels() {
     return {qRound(g.x() * ratio), qRound(g.y() * ratio), qRound(g.width() * ratio),
             qRound(g.height() * ratio)};
 }
+
+std::unique_ptr<exam::Workstation> MakeX11Backend(WorkstationHost& host, SoundSource sounds) {
+    // The player lives as long as the backend that holds it.
+    auto player = std::make_shared<CuePlayer>();
+    auto play = [player, sounds = std::move(sounds)](const std::string& name) {
+        if (!sounds) return;
+        const std::vector<std::uint8_t> bytes = sounds(name);
+        if (const auto decoded = DecodeWav(bytes.data(), bytes.size())) player->Play(*decoded);
+    };
+    return std::make_unique<X11Workstation>(host, std::string{}, &PrimaryScreenInPixels,
+                                            std::move(play));
+}
+
+std::unique_ptr<exam::Workstation> MakeWindowsBackend(WorkstationHost&, SoundSource) { return nullptr; }
+#endif
 
 }  // namespace
 
@@ -52,31 +76,19 @@ std::unique_ptr<exam::Workstation> CreateWorkstation(WorkstationHost& host) {
 }
 
 std::unique_ptr<exam::Workstation> CreateWorkstation(WorkstationHost& host, SoundSource sounds) {
+    std::unique_ptr<exam::Workstation> backend;
     switch (BackendForPlatform(QGuiApplication::platformName().toStdString())) {
-        case WorkstationBackend::X11: {
-            // The player lives as long as the backend that holds it.
-            auto player = std::make_shared<CuePlayer>();
-            auto play = [player, sounds = std::move(sounds)](const std::string& name) {
-                if (!sounds) return;
-                const std::vector<std::uint8_t> bytes = sounds(name);
-                if (const auto decoded = DecodeWav(bytes.data(), bytes.size())) {
-                    player->Play(*decoded);
-                }
-            };
-            return std::make_unique<X11Workstation>(host, std::string{}, &PrimaryScreenInPixels,
-                                                    std::move(play));
-        }
-        case WorkstationBackend::Windows:
-#if defined(_WIN32)
-            return std::make_unique<WindowsWorkstation>(host.NativeWindowHandle(),
-                                                        std::move(sounds));
-#else
+        case WorkstationBackend::X11:
+            backend = MakeX11Backend(host, std::move(sounds));
             break;
-#endif
+        case WorkstationBackend::Windows:
+            backend = MakeWindowsBackend(host, std::move(sounds));
+            break;
         case WorkstationBackend::Recording:
             break;
     }
-    return std::make_unique<RecordingWorkstation>();
+    if (!backend) backend = std::make_unique<RecordingWorkstation>();
+    return backend;
 }
 
 }  // namespace station
