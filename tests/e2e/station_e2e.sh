@@ -15,9 +15,9 @@ for tool in xdotool import convert; do
   fi
 done
 rm -rf "$out"
-mkdir -p "$out/config"
-# The program reads the operator's sign-in from the user's settings: none here.
-export XDG_CONFIG_HOME="$out/config"
+mkdir -p "$out/config" "$out/data" "$out/cache"
+# The program's settings (the operator's sign-in: none here) and files stay inside the test.
+export XDG_CONFIG_HOME="$out/config" XDG_DATA_HOME="$out/data" XDG_CACHE_HOME="$out/cache"
 title='ORVID - Тест пространственного мышления "Фигуры"'
 face=
 
