@@ -1,0 +1,220 @@
+// The parts of the window: key codes, regional formats, the error box path, pictures, the About
+// window's place and keys, the focus rule and the test timer.
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+
+#include "content/content.h"
+#include "exam/constants.h"
+#include "fixture.h"
+#include "station/window/clocks.h"
+#include "station/window/keys.h"
+
+using fixture::Station;
+using exam::Element;
+
+class PartsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void virtualKeys_data();
+    void virtualKeys();
+    void regionalFormats_data();
+    void regionalFormats();
+    void handlerErrorsGoToTheErrorBox();
+    void picturesGoToTheirElements();
+    void unknownPicturesChangeNothing_data();
+    void unknownPicturesChangeNothing();
+    void aboutWindowPlaceAndKeys();
+    void focusNeedsAShownEnabledElement();
+    void timerStartedTwiceRunsOnce();
+    void shippedTimeLimit();
+};
+
+void PartsTest::virtualKeys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("code");
+    const int none = Qt::NoModifier, shift = Qt::ShiftModifier, keypad = Qt::KeypadModifier;
+    QTest::newRow("Return") << int(Qt::Key_Return) << none << 13;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << keypad << 13;
+    QTest::newRow("Esc") << int(Qt::Key_Escape) << none << 27;
+    QTest::newRow("F1") << int(Qt::Key_F1) << none << 112;
+    QTest::newRow("F12") << int(Qt::Key_F12) << none << 123;
+    QTest::newRow("Left") << int(Qt::Key_Left) << none << 37;
+    QTest::newRow("Right") << int(Qt::Key_Right) << none << 39;
+    QTest::newRow("keypad Right, NumLock off") << int(Qt::Key_Right) << keypad << 39;
+    QTest::newRow("digit 1") << int(Qt::Key_1) << none << 49;
+    QTest::newRow("digit 5") << int(Qt::Key_5) << none << 53;
+    QTest::newRow("digit 0") << int(Qt::Key_0) << none << 48;
+    QTest::newRow("shift+1") << int(Qt::Key_Exclam) << shift << 49;
+    QTest::newRow("shift+2") << int(Qt::Key_At) << shift << 50;
+    QTest::newRow("shift+5") << int(Qt::Key_Percent) << shift << 53;
+    QTest::newRow("shift+0") << int(Qt::Key_ParenRight) << shift << 48;
+    QTest::newRow("keypad 1") << int(Qt::Key_1) << keypad << 97;
+    QTest::newRow("keypad 5") << int(Qt::Key_5) << keypad << 101;
+    QTest::newRow("keypad 1, NumLock off") << int(Qt::Key_End) << keypad << 35;
+    QTest::newRow("keypad 5, NumLock off") << int(Qt::Key_Clear) << keypad << 12;
+    QTest::newRow("keypad *") << int(Qt::Key_Asterisk) << keypad << 106;
+    QTest::newRow("shift+8") << int(Qt::Key_Asterisk) << shift << 56;
+    QTest::newRow("letter") << int(Qt::Key_Q) << none << 81;
+    QTest::newRow("Cyrillic letter has no code") << 0x0416 << none << 0;
+}
+
+void PartsTest::virtualKeys() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, code);
+    QCOMPARE(int(station::VirtualKeyFromQt(key, Qt::KeyboardModifiers(modifiers))), code);
+    // A key event without a physical key (as offscreen) gives the same code.
+    QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(int(station::VirtualKeyOf(event)), code);
+}
+
+void PartsTest::regionalFormats_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("separator");
+    // Times are compared without their blanks: locales differ in the kind of blank before AM.
+    QTest::newRow("Russian") << QLocale(QLocale::Russian, QLocale::Russia) << "05.03.2026" << "09:07:04" << ",";
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "05.03.26" << "09:07:04" << ",";
+    QTest::newRow("English (US)") << QLocale(QLocale::English, QLocale::UnitedStates) << "3/5/26" << "9:07:04AM" << ".";
+}
+
+void PartsTest::regionalFormats() {
+    QFETCH(QLocale, locale);
+    QFETCH(QString, date);
+    QFETCH(QString, time);
+    QFETCH(QString, separator);
+    const station::LocaleSettings settings(locale);
+    const exam::LocalDateTime t{2026, 3, 5, 9, 7, 4, 500};
+    QCOMPARE(QString::fromStdString(settings.ShortDate(t)), date);
+    QString longTime = QString::fromStdString(settings.LongTime(t));
+    longTime.remove(QChar(' ')).remove(QChar(0x202F)).remove(QChar(0x00A0));
+    QCOMPARE(longTime, time);
+    QVERIFY2(!settings.TimeFormat().contains(QLatin1Char('t')), qPrintable(settings.TimeFormat()));
+    QCOMPARE(QString::fromStdString(settings.DecimalSeparator()), separator);
+    // The time zone goes, a quoted literal stays.
+    QCOMPARE(station::WithoutTimeZone(QStringLiteral("HH:mm:ss t")), QStringLiteral("HH:mm:ss"));
+    QCOMPARE(station::WithoutTimeZone(QStringLiteral("t HH 'at' mm")), QStringLiteral("HH 'at' mm"));
+}
+
+void PartsTest::handlerErrorsGoToTheErrorBox() {
+    QStringList shown;
+    station::SetErrorBoxHook([&](const QString& text) { shown << text; });
+    int steps = 0;
+    station::RunHandler(nullptr, [&] {
+        ++steps;
+        throw exam::ToolkitError("Resource 31 not found");
+        ++steps;
+    });
+    station::RunHandler(nullptr, [&] { throw exam::ToolkitError("Ends with a full stop."); });
+    station::RunHandler(nullptr, [&] { throw 42; });
+    station::RunHandler(nullptr, [&] { ++steps; });
+    station::SetErrorBoxHook({});
+    QCOMPARE(steps, 2);  // the earlier step stays done, the later one never runs
+    QCOMPARE(shown, QStringList({"Resource 31 not found.", "Ends with a full stop.", "Unknown error."}));
+}
+
+void PartsTest::picturesGoToTheirElements() {
+    Station s;
+    auto image = [&](const char* name) { return s.find<QLabel>(name)->pixmap().toImage(); };
+    auto picture = [](int n) { return content::LoadPicture(n).image.convertToFormat(QImage::Format_RGB32); };
+    const QImage task1 = image("ImageTask").convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(task1, picture(1));
+    s.form->LoadPicture(20);
+    QCOMPARE(image("ImageTask").convertToFormat(QImage::Format_RGB32), picture(20));
+    QCOMPARE(image("ImageAnswerA").convertToFormat(QImage::Format_RGB32), picture(21));
+    for (int n = 26; n <= 30; ++n) s.form->LoadPicture(n);
+    const char* answers[] = {"ImageAnswerA", "ImageAnswerB", "ImageAnswerC", "ImageAnswerD", "ImageAnswerE"};
+    for (int k = 0; k < 5; ++k) QCOMPARE(image(answers[k]).convertToFormat(QImage::Format_RGB32), picture(26 + k));
+    QCOMPARE(image("ImageTask").convertToFormat(QImage::Format_RGB32), picture(20));
+}
+
+void PartsTest::unknownPicturesChangeNothing_data() {
+    QTest::addColumn<int>("number");
+    QTest::newRow("0") << 0;
+    QTest::newRow("31") << 31;
+    QTest::newRow("-1") << -1;
+}
+
+void PartsTest::unknownPicturesChangeNothing() {
+    QFETCH(int, number);
+    Station s;
+    QList<qint64> before;
+    for (QLabel* label : s.find("paTest")->findChildren<QLabel*>()) before << label->pixmap().cacheKey();
+    QVERIFY_THROWS_EXCEPTION(exam::ToolkitError, s.form->LoadPicture(number));
+    QList<qint64> after;
+    for (QLabel* label : s.find("paTest")->findChildren<QLabel*>()) after << label->pixmap().cacheKey();
+    QCOMPARE(after, before);
+}
+
+void PartsTest::aboutWindowPlaceAndKeys() {
+    Station s;
+    s.form->SystemCommand(exam::AboutCommandId);
+    QVERIFY(s.about->isVisible());
+    const QRect screen = s.form->screen()->geometry();
+    // Centred within the few pixels of its frame.
+    QVERIFY(qAbs(s.about->frameGeometry().center().x() - screen.center().x()) <= 3);
+    QVERIFY(qAbs(s.about->frameGeometry().center().y() - screen.center().y()) <= 3);
+    // Moved, hidden and opened again: where it was left.
+    const QPoint moved = s.about->pos() + QPoint(-120, 70);
+    s.about->move(moved);
+    s.about->close();
+    QVERIFY(!s.about->isVisible());
+    s.form->SystemCommand(exam::AboutCommandId);
+    QCOMPARE(s.about->pos(), moved);
+    // The command again while it is open changes nothing.
+    s.form->SystemCommand(exam::AboutCommandId);
+    QCOMPARE(s.about->pos(), moved);
+    // Esc does nothing; Enter presses OK.
+    QTest::keyClick(s.about->windowHandle(), Qt::Key_Escape);
+    QVERIFY(s.about->isVisible());
+    QCOMPARE(s.exam().Stage(), 0);
+    QTest::keyClick(s.about->windowHandle(), Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(!s.about->isVisible());
+    QCOMPARE(s.exam().Stage(), 1);
+    QVERIFY(s.errors.isEmpty());
+}
+
+void PartsTest::focusNeedsAShownEnabledElement() {
+    Station s;
+    // Hidden inside its group box.
+    QVERIFY_THROWS_EXCEPTION(exam::ToolkitError, s.form->SetFocus(Element::EditUser));
+    s.reach(2);
+    // Behind the instruction screen still counts as shown.
+    s.form->SetFocus(Element::EditPassword);
+    QCOMPARE(s.form->focusWidget(), s.edit("EditPassword"));
+    s.form->SetEnabled(Element::EditPassword, false);
+    QVERIFY(s.form->focusWidget() == nullptr);
+    try {
+        s.form->SetFocus(Element::EditPassword);
+        QFAIL("a disabled element took the focus");
+    } catch (const exam::ToolkitError& e) {
+        QCOMPARE(QString::fromLatin1(e.what()), QStringLiteral("Cannot focus a disabled or invisible window"));
+    }
+}
+
+void PartsTest::timerStartedTwiceRunsOnce() {
+    Station s(std::chrono::milliseconds(400));
+    s.reach(3);
+    QVERIFY(s.form->TestTimer()->isActive());
+    QTest::qWait(150);
+    s.form->StartTimer();  // a start while it runs leaves it running unchanged
+    QVERIFY(s.form->TestTimer()->remainingTime() <= 400 - 100);
+    QTRY_COMPARE_WITH_TIMEOUT(s.exam().Stage(), 4, 3000);
+    QCOMPARE(s.journal.finished, 1);
+    QTest::qWait(500);
+    QCOMPARE(s.journal.finished, 1);
+}
+
+void PartsTest::shippedTimeLimit() {
+    // Built as the program builds it: the test's own time.
+    station::SetErrorBoxHook([](const QString&) {});
+    station::TForm1 form;
+    QCOMPARE(form.TestTimer()->interval(), int(exam::TestDurationMs));
+    station::SetErrorBoxHook({});
+}
+
+STATION_TEST_MAIN(PartsTest)
+#include "station_parts_test.moc"
