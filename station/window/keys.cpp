@@ -114,6 +114,9 @@ std::optional<std::uint16_t> VirtualKeyFromX11(quint32, quint32) { return std::n
 #endif
 
 std::uint16_t VirtualKeyOf(const QKeyEvent& event) {
+    // Windows gives its own code of the key.
+    if (event.nativeVirtualKey() != 0 && QGuiApplication::platformName() == QLatin1String("windows"))
+        return static_cast<std::uint16_t>(event.nativeVirtualKey());
     if (event.nativeScanCode() != 0 && QGuiApplication::platformName() == QLatin1String("xcb")) {
         if (auto code = VirtualKeyFromX11(event.nativeScanCode(), event.nativeModifiers()))
             return *code;

@@ -143,6 +143,7 @@ TForm1::TForm1(FormOptions options) : QWidget(nullptr) {
         exam::ExamPorts{*this, *m_workstation, *clock, *wallClock, *regional, *signIn, options.journal});
     m_exam->Selectors().SetListener(this);
     Run([this] { m_exam->FormCreate(); });
+    QTimer::singleShot(0, this, [this] { Run([this] { LoadExamplePictures(); }); });
 }
 
 TForm1::~TForm1() {
@@ -277,14 +278,11 @@ void TForm1::BuildInstructionScreen() {
     auto* examples = Place(new QWidget(screen), "paExample", 0, 304, 1025, 442);
     Register(Element::paExample, examples);
 
-    auto scaled = [](const QImage& image) {
-        return image.scaled(146, 140, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    };
     QGroupBox* exampleTasks = MakeGroupBox(examples, "gbExampleTask", {8, 0, 867, 169}, "  Варианты заданий  ", boxFont, MaroonColour);
     for (int k = 1; k <= 4; ++k) {
         const QByteArray name = "ImageExampleTask0" + QByteArray::number(k);
-        MakePicture(exampleTasks, name.constData(), {60 + 200 * (k - 1), 20, 146, 140})
-            ->setPixmap(QPixmap::fromImage(scaled(content::ExampleTaskPicture(k))));
+        m_examplePictures[static_cast<std::size_t>(k - 1)] =
+            MakePicture(exampleTasks, name.constData(), {60 + 200 * (k - 1), 20, 146, 140});
     }
 
     const QFont numberFont = DesignFont(Face::MsSansSerif, 11, true);
@@ -301,8 +299,8 @@ void TForm1::BuildInstructionScreen() {
     const char* answerNames[] = {"ImageExampleAnswerA", "ImageExampleAnswerB", "ImageExampleAnswerC",
                                  "ImageExampleAnswerD", "ImageExampleAnswerE"};
     for (int k = 1; k <= 5; ++k)
-        MakePicture(exampleAnswers, answerNames[k - 1], {answerLefts[k - 1], 19, 146, 140})
-            ->setPixmap(QPixmap::fromImage(scaled(content::ExampleAnswerPicture(k))));
+        m_examplePictures[static_cast<std::size_t>(k + 3)] =
+            MakePicture(exampleAnswers, answerNames[k - 1], {answerLefts[k - 1], 19, 146, 140});
 
     QGroupBox* answerChoice = MakeGroupBox(examples, "GroupBox3", {8, 396, 867, 43}, "  Выбор ответа  ", boxFont, MaroonColour);
     const int buttonLefts[] = {80, 248, 424, 592, 752};
@@ -390,7 +388,21 @@ void TForm1::AboutOk() {
 
 // --- exam::Window --------------------------------------------------------------------------------
 
+// The worked examples are first seen on the instruction screen; decoding them takes longer than
+// everything else the window shows first, so they come after the first frame.
+void TForm1::LoadExamplePictures() {
+    if (m_examplesLoaded) return;
+    m_examplesLoaded = true;
+    for (int k = 1; k <= 9; ++k) {
+        const QImage image = k <= 4 ? content::ExampleTaskPicture(k) : content::ExampleAnswerPicture(k - 4);
+        QLabel* picture = m_examplePictures[static_cast<std::size_t>(k - 1)];
+        picture->setPixmap(QPixmap::fromImage(
+            image.scaled(picture->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    }
+}
+
 void TForm1::BringToFront(Element screen) {
+    if (screen == Element::paInstr) LoadExamplePictures();
     QWidget* panel = Widget(screen);
     panel->raise();
     m_front = panel;

@@ -119,6 +119,7 @@ private:
     QWidget* Widget(exam::Element element) const;
     QLineEdit* Edit(exam::Element element) const;
     void Run(const std::function<void()>& handler);
+    void LoadExamplePictures();
 
     std::unique_ptr<exam::Workstation> m_workstation;
     std::unique_ptr<exam::IntervalClock> m_ownClock;
@@ -129,6 +130,8 @@ private:
 
     std::array<QWidget*, static_cast<std::size_t>(exam::Element::AboutBox) + 1> m_elements{};
     std::array<QLabel*, 6> m_pictures{};  // ImageTask, ImageAnswerA..E
+    std::array<QLabel*, 9> m_examplePictures{};  // the four example tasks, the five answers
+    bool m_examplesLoaded = false;
     QPointer<TAboutBox> m_aboutBox;
     StatusBarWidget* m_statusBar = nullptr;
     MemoWidget* m_memo = nullptr;

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Prints the station's performance figures: the offscreen ones, then those of a real X server
+# (Xvfb with openbox as window manager).
+set -euo pipefail
+build=${ORVID_BUILD_DIR:-$(cd "$(dirname "$0")/../.." && pwd)/build}
+"$build/bench/station/station_bench"
+xvfb-run -a -s '-screen 0 1280x800x24 -noreset' bash -c '
+  openbox >/dev/null 2>&1 & wm=$!
+  sleep 1
+  "$0/bench/station/station_startup_bench" "$0/app/orvid-figure" 10
+  kill $wm' "$build"
