@@ -6,7 +6,7 @@ bash "$here/scripts/setup.sh"
 bash "$here/scripts/build.sh"
 build=${ORVID_BUILD_DIR:-$here/build}
 if [ ! -x "$build/app/orvid-figure" ]; then
-  echo "The station's window is not built yet: only the examination core exists so far." >&2
+  echo "The station was not built: see the messages of the build above." >&2
   exit 1
 fi
 exec "$build/app/orvid-figure" "$@"

@@ -143,7 +143,7 @@ TForm1::TForm1(FormOptions options) : QWidget(nullptr) {
         exam::ExamPorts{*this, *m_workstation, *clock, *wallClock, *regional, *signIn, options.journal});
     m_exam->Selectors().SetListener(this);
     Run([this] { m_exam->FormCreate(); });
-    QTimer::singleShot(0, this, [this] { Run([this] { LoadExamplePictures(); }); });
+    Widget(Element::PaPassword)->installEventFilter(this);
 }
 
 TForm1::~TForm1() {
@@ -323,6 +323,12 @@ void TForm1::BuildInstructionScreen() {
 // --- Events ------------------------------------------------------------------------------------
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // Once the first frame is painted, the worked examples are decoded in the idle time after it.
+    if (event->type() == QEvent::Paint && watched == m_elements[static_cast<std::size_t>(Element::PaPassword)] &&
+        !m_examplesLoaded) {
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] { Run([this] { LoadExamplePictures(); }); });
+    }
     if (event->type() == QEvent::KeyPress && watched == windowHandle() && m_keysBound) {
         const std::uint16_t key = VirtualKeyOf(*static_cast<QKeyEvent*>(event));
         Run([this, key] { m_exam->FormKeyDown(key); });
