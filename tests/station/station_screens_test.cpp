@@ -176,8 +176,11 @@ void ScreensTest::mainWindowAtCreation() {
     QCOMPARE(s.form->FrontScreen(), s.find("PaPassword"));
     QCOMPARE(s.form->childAt(500, 100), s.find("PaPassword"));
     // The pictures of task 1 and answer set A are in place before the window is first shown.
-    for (const char* name : {"ImageTask", "ImageAnswerA", "ImageAnswerE", "ImageExampleTask04", "Image1", "Image2"})
+    for (const char* name : {"ImageTask", "ImageAnswerA", "ImageAnswerE", "Image1", "Image2"})
         QVERIFY2(!s.find<QLabel>(name)->pixmap().isNull(), name);
+    // The worked examples follow soon after the first frame.
+    QTRY_VERIFY(!s.find<QLabel>("ImageExampleTask04")->pixmap().isNull());
+    QCOMPARE(s.find<QLabel>("ImageExampleAnswerE")->pixmap().size(), QSize(146, 140));
     QCOMPARE(s.find<QLabel>("ImageTask")->pixmap().size(), QSize(253, 213));
     QCOMPARE(s.form->TestTimer()->interval(), 60000);  // the test's own limit, shortened for tests
     QVERIFY(!s.form->TestTimer()->isActive());
