@@ -489,11 +489,20 @@ void TForm1::SetMemoFont(Element memo, const exam::MemoFont& font) {
 void TForm1::UnbindKeyHandler() { m_keysBound = false; }
 
 void TForm1::LoadPicture(int number) {
-    // Throws for a number without a picture or for damaged data, and then changes nothing.
-    content::LoadedPicture picture = content::LoadPicture(number);
-    const int index = PictureIndex(picture.slot);
-    if (index < 0) return;
-    m_pictures[static_cast<std::size_t>(index)]->setPixmap(QPixmap::fromImage(std::move(picture.image)));
+    // The built-in pictures never change: each is decoded once and then shown from memory.
+    // A number without a picture, or damaged data, throws and changes nothing.
+    const bool cacheable = number >= 0 && number < static_cast<int>(m_decoded.size());
+    if (!cacheable || m_decoded[static_cast<std::size_t>(number)].pixmap.isNull()) {
+        content::LoadedPicture picture = content::LoadPicture(number);
+        DecodedPicture decoded{PictureIndex(picture.slot), QPixmap::fromImage(std::move(picture.image))};
+        if (!cacheable) {
+            if (decoded.element >= 0) m_pictures[static_cast<std::size_t>(decoded.element)]->setPixmap(decoded.pixmap);
+            return;
+        }
+        m_decoded[static_cast<std::size_t>(number)] = std::move(decoded);
+    }
+    const DecodedPicture& decoded = m_decoded[static_cast<std::size_t>(number)];
+    if (decoded.element >= 0) m_pictures[static_cast<std::size_t>(decoded.element)]->setPixmap(decoded.pixmap);
 }
 
 void TForm1::SetTimerInterval(std::uint32_t ms) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
@@ -130,6 +131,11 @@ private:
 
     std::array<QWidget*, static_cast<std::size_t>(exam::Element::AboutBox) + 1> m_elements{};
     std::array<QLabel*, 6> m_pictures{};  // ImageTask, ImageAnswerA..E
+    struct DecodedPicture {
+        int element = -1;  // index into m_pictures, -1 for none
+        QPixmap pixmap;
+    };
+    std::array<DecodedPicture, 31> m_decoded{};  // by picture number
     std::array<QLabel*, 9> m_examplePictures{};  // the four example tasks, the five answers
     bool m_examplesLoaded = false;
     QPointer<TAboutBox> m_aboutBox;
