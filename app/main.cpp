@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "station/archive/archivecli.h"
+#include "station/archive/resultsarchive.h"
 #include "station/signin/settingssignin.h"
 #include "station/signin/signincommand.h"
 #include "station/window/aboutbox.h"
@@ -18,6 +20,13 @@ int main(int argc, char* argv[]) {
         return station::RunSignInCommand(QCoreApplication::arguments());
     }
 
+    // The archive's listing, report and export, also without a display.
+    if (archive::IsArchiveCommand(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QString::fromLatin1(station::ApplicationTitle));
+        return archive::RunArchiveCommand(QCoreApplication::arguments());
+    }
+
     QApplication app(argc, argv);
     station::PrepareApplication(app);
 
@@ -29,8 +38,16 @@ int main(int argc, char* argv[]) {
                            [&mainWindow, text] { station::ShowErrorBox(mainWindow, text); });
     });
 
+    // Every examination is kept as it happens. A failure to keep it is shown once the running
+    // handler is done; the examination goes on.
+    archive::ResultsArchive results(archive::LoadArchiveConfig(), [&mainWindow](const std::string& text) {
+        QTimer::singleShot(0, qApp, [&mainWindow, text] { station::ShowErrorBox(mainWindow, text); });
+    });
+    results.Start();
+
     station::FormOptions options;
     options.signIn = &signIn;
+    options.journal = &results;
     station::TForm1 form1(std::move(options));
     mainWindow = &form1;
     station::TAboutBox aboutBox(form1);

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -191,6 +192,11 @@ bool IsArchiveCommand(int argc, const char* const* argv) {
         for (const char* option : {ListOption, ShowOption, ExportOption})
             if (std::strcmp(argv[i], option) == 0) return true;
     return false;
+}
+
+int RunArchiveCommand(const QStringList& arguments) {
+    QTextStream out(stdout), err(stderr);
+    return RunArchiveCommand(arguments, LoadArchiveConfig(), QLocale::system(), out, err);
 }
 
 int RunArchiveCommand(const QStringList& arguments, const ArchiveConfig& config,

@@ -22,5 +22,8 @@ bool IsArchiveCommand(int argc, const char* const* argv);
 // 0 done, 1 the archive could not be read or written, 2 the arguments are wrong.
 int RunArchiveCommand(const QStringList& arguments, const ArchiveConfig& config,
                       const QLocale& locale, QTextStream& out, QTextStream& err);
+// The same on the station's own archive, in the system's locale, on the standard output and
+// error streams.
+int RunArchiveCommand(const QStringList& arguments);
 
 }  // namespace archive

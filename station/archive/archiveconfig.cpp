@@ -1,5 +1,6 @@
 #include "archiveconfig.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
@@ -23,6 +24,17 @@ ArchiveConfig LoadArchiveConfig(const QSettings& settings) {
     const QString folder = settings.value(ResultsFolderKey).toString();
     if (!folder.isEmpty()) config.resultsFolder = folder;
     return config;
+}
+
+ArchiveConfig LoadArchiveConfig() {
+    QString organization = QCoreApplication::organizationName();
+    QString application = QCoreApplication::applicationName();
+    if (organization.isEmpty()) {
+        organization = QStringLiteral("ORVID");
+        application = QStringLiteral("ORVID-Figure");
+    }
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, organization, application);
+    return LoadArchiveConfig(settings);
 }
 
 }  // namespace archive

@@ -23,5 +23,9 @@ ArchiveConfig DefaultArchiveConfig();
 // The defaults, with the database path and the results folder taken from the settings where
 // they are set.
 ArchiveConfig LoadArchiveConfig(const QSettings& settings);
+// The same from the station's own settings at the platform's standard place: under the
+// application's organization and application names, or "ORVID" and "ORVID-Figure" while the
+// application has no organization name.
+ArchiveConfig LoadArchiveConfig();
 
 }  // namespace archive

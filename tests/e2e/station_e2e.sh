@@ -18,6 +18,8 @@ rm -rf "$out"
 mkdir -p "$out/config" "$out/data" "$out/cache"
 # The program's settings (the operator's sign-in: none here) and files stay inside the test.
 export XDG_CONFIG_HOME="$out/config" XDG_DATA_HOME="$out/data" XDG_CACHE_HOME="$out/cache"
+# Report files go to the documents folder.
+printf 'XDG_DOCUMENTS_DIR="%s"\n' "$out/documents" >"$out/config/user-dirs.dirs"
 title='ORVID - Тест пространственного мышления "Фигуры"'
 face=
 
