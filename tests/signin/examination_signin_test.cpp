@@ -7,103 +7,24 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <map>
-#include <optional>
-#include <set>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "exam/examination.h"
+#include "fakes.h"
 #include "station/signin/settingssignin.h"
 
 namespace {
 
 using exam::Element;
 
-// Keeps the state of the elements the Enter action touches; focus follows the toolkit's rule.
-class FakeWindow : public exam::Window {
-public:
-    void BringToFront(Element screen) override { front = screen; }
-    void SetVisible(Element element, bool visible) override {
-        if (visible)
-            shown.insert(element);
-        else
-            shown.erase(element);
-    }
-    void SetEnabled(Element element, bool enabled) override {
-        if (enabled)
-            disabled.erase(element);
-        else
-            disabled.insert(element);
-    }
-    void SetFocus(Element element) override {
-        const Element box =
-            element == Element::EditUser ? Element::GroupBoxUser : Element::GroupBoxPasswrd;
-        if (!shown.count(box) || disabled.count(element))
-            throw exam::ToolkitError(exam::CannotFocusError);
-        focus = element;
-        focusHistory.push_back(element);
-    }
-    std::string EditText(Element edit) const override {
-        const auto it = texts.find(edit);
-        return it == texts.end() ? std::string() : it->second;
-    }
-    void SetEditText(Element edit, const std::string& text) override { texts[edit] = text; }
-    void SetPasswordMasking(Element, bool masked) override { passwordMasked = masked; }
-    void SetCaption(Element element, const std::string& caption) override {
-        captions[element] = caption;
-    }
-    void SetStatusText(int, const std::string&) override {}
-    void ClearMemo(Element) override {}
-    void AddMemoLine(Element, const std::string&) override {}
-    void SetMemoFont(Element, const exam::MemoFont&) override {}
-    void UnbindKeyHandler() override {}
-    void LoadPicture(int) override {}
-    void SetTimerInterval(std::uint32_t) override {}
-    void StartTimer() override {}
-    void StopTimer() override {}
-    void CloseMainWindow() override {}
-
-    Element front = Element::PaPassword;
-    std::set<Element> shown;
-    std::set<Element> disabled;
-    std::optional<Element> focus;
-    std::vector<Element> focusHistory;
-    std::map<Element, std::string> texts;
-    std::map<Element, std::string> captions;
-    bool passwordMasked = true;
-};
-
-class QuietWorkstation : public exam::Workstation {
-public:
-    void PlayCue(const std::string&) override {}
-    void SetKeyboardLayout(const std::string& code) override { layouts.push_back(code); }
-    void HideTaskbar() override {}
-    void ShowTaskbar() override {}
-    void MovePointer(std::uint16_t, std::uint16_t) override {}
-    void AddAboutCommand() override {}
-    std::vector<std::string> layouts;
-};
-
-class StillClock : public exam::IntervalClock, public exam::WallClock {
-public:
-    std::int64_t NowMs() override { return 0; }
-    exam::LocalDateTime Now() override { return {}; }
-};
-
-class PlainRegional : public exam::RegionalSettings {
-public:
-    std::string ShortDate(const exam::LocalDateTime&) const override { return "01.01.2000"; }
-    std::string LongTime(const exam::LocalDateTime&) const override { return "0:00:00"; }
-    std::string DecimalSeparator() const override { return ","; }
-};
-
 class SignInThroughExamination : public ::testing::Test {
 protected:
     SignInThroughExamination()
         : m_store(m_dir.filePath(QStringLiteral("station.ini"))),
           m_signIn(m_store, [this](const std::string& m) { reports.push_back(m); }),
-          exam({window, workstation, clock, clock, regional, m_signIn, nullptr}) {}
+          m_station(&m_signIn) {}
 
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
@@ -114,8 +35,15 @@ protected:
         ASSERT_EQ(m_store.Set(user, password, station::SignInHashing::MinIterations), QString());
     }
     void Type(const std::string& user, const std::string& password) {
-        window.texts[Element::EditUser] = user;
-        window.texts[Element::EditPassword] = password;
+        window.Type(Element::EditUser, user);
+        window.Type(Element::EditPassword, password);
+    }
+    // What the station asked of the window and the workstation, of one kind, in order.
+    std::vector<std::string> Asked(const std::string& operation) const {
+        std::vector<std::string> asked;
+        for (const std::string& entry : m_station.log)
+            if (entry.rfind(operation + " ", 0) == 0) asked.push_back(entry.substr(operation.size() + 1));
+        return asked;
     }
     // The operator's way in: the About window's OK reveals the fields and runs the Enter action.
     void OpenSignIn() {
@@ -127,19 +55,17 @@ protected:
         EXPECT_FALSE(exam.ExamineeMode());
         EXPECT_EQ(window.EditText(Element::EditPassword), "");
         EXPECT_EQ(window.EditText(Element::EditUser), keptUser);
-        EXPECT_TRUE(window.passwordMasked);
-        EXPECT_TRUE(workstation.layouts.size() == 1) << "the layout changed on a refusal";
+        EXPECT_TRUE(window.masked);
+        EXPECT_EQ(Asked("SetKeyboardLayout").size(), 1u) << "the layout changed on a refusal";
     }
 
     QTemporaryDir m_dir;
     station::SignInStore m_store;
     std::vector<std::string> reports;
-    FakeWindow window;
-    QuietWorkstation workstation;
-    StillClock clock;
-    PlainRegional regional;
     station::SettingsSignIn m_signIn;
-    exam::Examination exam;
+    examtest::Station m_station;
+    examtest::FakeWindow& window = m_station.window;
+    exam::Examination& exam = *m_station.exam;
 };
 
 TEST_F(SignInThroughExamination, NothingSetTheFirstOkSignsIn) {
@@ -147,7 +73,7 @@ TEST_F(SignInThroughExamination, NothingSetTheFirstOkSignsIn) {
     EXPECT_EQ(exam.Stage(), exam::StageIdentification);
     EXPECT_TRUE(exam.ExamineeMode());
     EXPECT_EQ(window.focus, Element::EditUser);
-    EXPECT_EQ(workstation.layouts.back(), exam::LayoutRussian);
+    EXPECT_EQ(Asked("SetKeyboardLayout").back(), exam::LayoutRussian);
     EXPECT_TRUE(reports.empty());
 }
 
@@ -157,9 +83,7 @@ TEST_F(SignInThroughExamination, WrongPasswordIsRefusedAndAsksForItAgain) {
     // The first OK runs the Enter action on empty fields: refused, then the cursor goes on to the
     // user-name field.
     ExpectRefused("");
-    ASSERT_EQ(window.focusHistory.size(), 2u);
-    EXPECT_EQ(window.focusHistory[0], Element::EditPassword);
-    EXPECT_EQ(window.focusHistory[1], Element::EditUser);
+    EXPECT_EQ(Asked("SetFocus"), (std::vector<std::string>{"EditPassword", "EditUser"}));
 
     struct Attempt {
         const char* what;
@@ -187,7 +111,7 @@ TEST_F(SignInThroughExamination, WrongPasswordIsRefusedAndAsksForItAgain) {
     EXPECT_EQ(window.EditText(Element::EditUser), "");
     EXPECT_EQ(window.EditText(Element::EditPassword), "");
     EXPECT_EQ(window.focus, Element::EditUser);
-    EXPECT_FALSE(window.passwordMasked);
+    EXPECT_FALSE(window.masked);
     EXPECT_EQ(window.captions[Element::GroupBoxUser], "Введите код обследуемого");
 }
 
