@@ -492,16 +492,12 @@ void TForm1::LoadPicture(int number) {
     // The built-in pictures never change: each is decoded once and then shown from memory.
     // A number without a picture, or damaged data, throws and changes nothing.
     const bool cacheable = number >= 0 && number < static_cast<int>(m_decoded.size());
-    if (!cacheable || m_decoded[static_cast<std::size_t>(number)].pixmap.isNull()) {
+    DecodedPicture uncached;
+    DecodedPicture& decoded = cacheable ? m_decoded[static_cast<std::size_t>(number)] : uncached;
+    if (decoded.pixmap.isNull()) {
         content::LoadedPicture picture = content::LoadPicture(number);
-        DecodedPicture decoded{PictureIndex(picture.slot), QPixmap::fromImage(std::move(picture.image))};
-        if (!cacheable) {
-            if (decoded.element >= 0) m_pictures[static_cast<std::size_t>(decoded.element)]->setPixmap(decoded.pixmap);
-            return;
-        }
-        m_decoded[static_cast<std::size_t>(number)] = std::move(decoded);
+        decoded = {PictureIndex(picture.slot), QPixmap::fromImage(std::move(picture.image))};
     }
-    const DecodedPicture& decoded = m_decoded[static_cast<std::size_t>(number)];
     if (decoded.element >= 0) m_pictures[static_cast<std::size_t>(decoded.element)]->setPixmap(decoded.pixmap);
 }
 

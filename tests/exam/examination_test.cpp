@@ -50,10 +50,7 @@ TEST(Handlers, FormCreateErrorKeepsTheEarlierSteps) {
 
 TEST(Handlers, IdentificationOrder) {
     Station st;
-    st.exam->FormCreate();
-    st.exam->OKButtonClick();
-    st.window.Type(Element::EditUser, "К-25");
-    st.window.Type(Element::EditPassword, "Тестовый Т.Т.");
+    st.ToIdentification("К-25", "Тестовый Т.Т.");
     st.TakeLog();
     st.Key(vk::Return);
     EXPECT_EQ(st.TakeLog(), (std::vector<std::string>{"StopTimer", "BringToFront paInstr",
@@ -327,10 +324,7 @@ TEST(AboutWindow, OnlyCommand1025OpensIt) {
 
 TEST(AboutWindow, OkInIdentificationWithCompleteFieldsBeginsTheInstruction) {
     Station st;
-    st.exam->FormCreate();
-    st.exam->OKButtonClick();
-    st.window.Type(Element::EditUser, "К-1");
-    st.window.Type(Element::EditPassword, "Имя");
+    st.ToIdentification("К-1", "Имя");
     st.exam->OKButtonClick();
     EXPECT_EQ(st.exam->Stage(), exam::StageInstruction);
     EXPECT_EQ(st.window.focus, Element::EditUser) << "behind the instruction screen";

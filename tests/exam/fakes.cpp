@@ -162,11 +162,15 @@ void Station::Timeout() {
     exam->TimerTimer();
 }
 
-void Station::ToInstruction(const std::string& code, const std::string& name) {
+void Station::ToIdentification(const std::string& code, const std::string& name) {
     exam->FormCreate();
     exam->OKButtonClick();
     window.Type(Element::EditUser, code);
     window.Type(Element::EditPassword, name);
+}
+
+void Station::ToInstruction(const std::string& code, const std::string& name) {
+    ToIdentification(code, name);
     Key(exam::vk::Return);
 }
 

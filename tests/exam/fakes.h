@@ -106,7 +106,9 @@ struct Station {
     void Key(std::uint16_t key);            // a key down, if the key preview is still bound
     void Click(exam::SpeedButton* button);  // a mouse click on a selector button
     void Timeout();                         // the test timer fires, if it runs
-    // FormCreate, the About window's OK (default sign-in), identification.
+    // FormCreate, the About window's OK (default sign-in), the code and name typed.
+    void ToIdentification(const std::string& code, const std::string& name);
+    // ToIdentification, then Enter.
     void ToInstruction(const std::string& code = "К-25", const std::string& name = "Тестовый Т.Т.");
     void ToTesting();  // ToInstruction, then F1
     std::vector<std::string> TakeLog();
