@@ -29,7 +29,7 @@ Summary Summarize(std::vector<double> ms) {
 }
 
 void Print(const char* what, const Summary& s) {
-    std::printf("%-34s median %.3f ms  p90 %.3f ms  p99 %.3f ms  max %.3f ms\n", what, s.median, s.p90,
+    std::printf("%-34s median %.4f ms  p90 %.4f ms  p99 %.4f ms  max %.3f ms\n", what, s.median, s.p90,
                 s.p99, s.max);
 }
 
@@ -51,8 +51,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", message.c_str());
     });
     journal.Start();
+    journal.WaitUntilWritten();
+    auto t0 = std::chrono::steady_clock::now();
     journal.IdentificationAccepted("К-25", "Тестовый Т.Т.", {2024, 3, 15, 10, 12, 24, 0});
+    const double identificationMs = Ms(std::chrono::steady_clock::now() - t0);
+    t0 = std::chrono::steady_clock::now();
     journal.TestStarted(183.462);
+    const double testStartMs = Ms(std::chrono::steady_clock::now() - t0);
 
     // An answer changes one task's answer; a move adds time to the task left and changes the
     // task on screen. Each is what the station does on one key press.
@@ -60,9 +65,10 @@ int main(int argc, char** argv) {
     int current = 1;
     std::vector<double> answers, moves;
     constexpr int Rounds = 3000;
+    const auto keysStart = std::chrono::steady_clock::now();
     for (int i = 0; i < Rounds; ++i) {
         tasks[current].Answer = 1 + i % 5;
-        auto t0 = std::chrono::steady_clock::now();
+        t0 = std::chrono::steady_clock::now();
         journal.ResultsChanged(tasks, current);
         answers.push_back(Ms(std::chrono::steady_clock::now() - t0));
 
@@ -72,15 +78,27 @@ int main(int argc, char** argv) {
         journal.ResultsChanged(tasks, current);
         moves.push_back(Ms(std::chrono::steady_clock::now() - t0));
     }
-    std::printf("Archive on the UI thread (%d key presses of each kind, WAL):\n", Rounds);
+    std::printf("Archive on the UI thread (%d key presses of each kind, WAL, writes on the writer thread):\n",
+                Rounds);
     Print("  recorded answer", Summarize(answers));
     Print("  move between tasks", Summarize(moves));
     std::printf("  target: median of a recorded answer under 0.5 ms\n");
+    std::printf("  identification (new record)      %.3f ms\n", identificationMs);
+    std::printf("  test start                       %.3f ms\n", testStartMs);
+
+    journal.WaitUntilWritten();
+    const double writerMs = Ms(std::chrono::steady_clock::now() - keysStart);
+    std::printf("Writer thread: the %d writes of the key presses done %.1f ms after the first key "
+                "(%.3f ms a write)\n", 2 * Rounds, writerMs, writerMs / (2.0 * Rounds));
 
     std::vector<std::string> report(32, std::string("Результаты выполнения теста \"Фигуры\""));
-    auto t0 = std::chrono::steady_clock::now();
+    t0 = std::chrono::steady_clock::now();
     journal.TestFinished({11, 15, 21.889067, 7.016106, 32.053}, tasks, report, {2024, 3, 15, 10, 22, 27, 0});
     std::printf("  time-out (record, report file)   %.3f ms\n", Ms(std::chrono::steady_clock::now() - t0));
+    t0 = std::chrono::steady_clock::now();
+    journal.WaitUntilWritten();
+    std::printf("Writer thread catching up after the time-out: %.3f ms (durable commit, report file)\n",
+                Ms(std::chrono::steady_clock::now() - t0));
 
     // Ten thousand examinations in a database of their own.
     const QString bigPath = dir.filePath(QStringLiteral("big.sqlite"));

@@ -12,6 +12,7 @@
 #include "exam/constants.h"
 #include "exam/format.h"
 #include "resultsdatabase.h"
+#include "upkeep.h"
 
 namespace archive {
 
@@ -109,6 +110,7 @@ int List(const ArchiveConfig& config, QTextStream& out, QTextStream& err) {
     print(heading);
     for (const QStringList& row : rows) print(row);
     if (rows.empty()) out << QStringLiteral("Обследований нет.\n");
+    PrintFallbackExaminations(config, out);
     return 0;
 }
 

@@ -36,6 +36,7 @@ struct ExamRecord {
     QStringList report;                    // complete examinations only
     QString reportFile;                    // where the report file went, if it was written
     exam::TaskTable tasks{};
+    QString session;                   // the running station that holds the record (lease id), empty when none
 };
 
 // The key's mark of an answer: "+" right, "-" wrong, " " none.

@@ -60,7 +60,8 @@ SavedFile ReportFileStore::Save(const QString& folder, const QDateTime& identifi
     // by a rename that refuses to replace an existing file.
     const QDir dir(folder);
     const QString partial = dir.filePath(
-        QStringLiteral(".report-%1.part")
+        QStringLiteral(".report-%1-%2.part")
+            .arg(m_session.isEmpty() ? QStringLiteral("0") : m_session)
             .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
     QSaveFile file(partial);
     if (!file.open(QIODevice::WriteOnly)) return {{}, file.errorString()};
@@ -70,12 +71,16 @@ SavedFile ReportFileStore::Save(const QString& folder, const QDateTime& identifi
         return {{}, error};
     }
     if (!file.commit()) return {{}, file.errorString()};
+    Step(WriteStep::ReportWritten);
 
     for (int attempt = 1; attempt <= MaxAttempts; ++attempt) {
         const QString path = dir.filePath(ReportFileName(identifiedAt, code, attempt));
         if (Taken(path)) continue;
         QFile written(partial);
-        if (written.rename(path)) return {path, {}};
+        if (written.rename(path)) {
+            Step(WriteStep::ReportNamed);
+            return {path, {}};
+        }
         if (!Taken(path)) {
             const QString error = written.errorString();
             QFile::remove(partial);
@@ -84,6 +89,21 @@ SavedFile ReportFileStore::Save(const QString& folder, const QDateTime& identifi
     }
     QFile::remove(partial);
     return {{}, QStringLiteral("все имена файла для этого кода и времени уже заняты")};
+}
+
+QString ReportFileStore::FindSaved(const QString& folder, const QDateTime& identifiedAt,
+                                  const QString& code, const QStringList& lines) {
+    const QByteArray bytes = Encode(lines);
+    const QDir dir(folder);
+    for (int attempt = 1; attempt <= MaxAttempts; ++attempt) {
+        const QString path = dir.filePath(ReportFileName(identifiedAt, code, attempt));
+        const QFileInfo info(path);
+        if (!info.exists()) return {};  // names are taken in order: none after a free one
+        if (!info.isFile() || info.isSymLink() || info.size() != bytes.size()) continue;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && file.readAll() == bytes) return path;
+    }
+    return {};
 }
 
 }  // namespace archive

@@ -36,7 +36,8 @@ const char* const Schema[] = {
         sd_seconds REAL,
         variation_percent REAL,
         report TEXT,
-        report_file TEXT))",
+        report_file TEXT,
+        session TEXT))",
     R"(CREATE TABLE task_result (
         examination_id INTEGER NOT NULL REFERENCES examination(id) ON DELETE CASCADE,
         task INTEGER NOT NULL CHECK (task BETWEEN 1 AND 20),
@@ -91,6 +92,7 @@ void BindExamFields(QSqlQuery& q, const ExamRecord& r) {
                 r.score ? QVariant(r.score->VariationPercent) : QVariant());
     q.bindValue(QStringLiteral(":report"), r.report.isEmpty() ? QVariant() : ReportText(r.report));
     q.bindValue(QStringLiteral(":report_file"), r.reportFile.isEmpty() ? QVariant() : r.reportFile);
+    q.bindValue(QStringLiteral(":session"), r.session.isEmpty() ? QVariant() : r.session);
 }
 
 void BindTask(QSqlQuery& q, qint64 id, int task, const exam::TaskResult& t) {
@@ -105,7 +107,7 @@ QString SelectExam(bool withReport) {
     return QStringLiteral(
                "SELECT id, code, name, identified_at, instruction_seconds, end_time, status, "
                "current_task, correct, answered, mean_seconds, sd_seconds, variation_percent, %1, "
-               "report_file FROM examination")
+               "report_file, session FROM examination")
         .arg(withReport ? QStringLiteral("report") : QStringLiteral("NULL"));
 }
 
@@ -124,6 +126,7 @@ ExamRecord ExamFromRow(const QSqlQuery& q) {
                                   q.value(11).toDouble(), q.value(12).toDouble()};
     r.report = ReportFromText(q.value(13).toString());
     r.reportFile = q.value(14).toString();
+    r.session = q.value(15).toString();
     return r;
 }
 
@@ -229,9 +232,9 @@ QString ResultsDatabase::Prepare() {
         m_insertExam->prepare(QStringLiteral(
             "INSERT INTO examination (code, name, identified_at, instruction_seconds, end_time, "
             "status, current_task, correct, answered, mean_seconds, sd_seconds, "
-            "variation_percent, report, report_file) VALUES (:code, :name, :identified_at, "
+            "variation_percent, report, report_file, session) VALUES (:code, :name, :identified_at, "
             ":instruction_seconds, :end_time, :status, :current_task, :correct, :answered, "
-            ":mean_seconds, :sd_seconds, :variation_percent, :report, :report_file)")) &&
+            ":mean_seconds, :sd_seconds, :variation_percent, :report, :report_file, :session)")) &&
         m_insertTask->prepare(QStringLiteral(
             "INSERT INTO task_result (examination_id, task, answer, seconds, answer_key, mark) "
             "VALUES (:id, :task, :answer, :seconds, :answer_key, :mark)")) &&
@@ -240,7 +243,7 @@ QString ResultsDatabase::Prepare() {
             "end_time = :end_time, status = :status, current_task = :current_task, "
             "correct = :correct, answered = :answered, mean_seconds = :mean_seconds, "
             "sd_seconds = :sd_seconds, variation_percent = :variation_percent, report = :report, "
-            "report_file = :report_file WHERE id = :id")) &&
+            "report_file = :report_file, session = :session WHERE id = :id")) &&
         m_updateTask->prepare(QStringLiteral(
             "UPDATE task_result SET answer = :answer, seconds = :seconds, mark = :mark "
             "WHERE examination_id = :id AND task = :task"));

@@ -2,6 +2,11 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <atomic>
+#include <chrono>
+#include <semaphore>
+#include <thread>
+
 #include "archivefixture.h"
 #include "examfakes.h"
 #include "station/archive/reportfiles.h"
@@ -31,6 +36,7 @@ TEST_F(Journal, WorkedExampleIsKeptWholeInTheDatabaseAndTheReportFile) {
     archive.Start();
     ExamRig rig(&archive);
     rig.RunWorkedExample();
+    archive.WaitUntilWritten();
 
     ASSERT_TRUE(errors.isEmpty()) << AllErrors().toStdString();
     const auto records = ReadAll(config.databasePath);
@@ -81,12 +87,14 @@ TEST_F(Journal, WorkedExampleIsKeptWholeInTheDatabaseAndTheReportFile) {
     EXPECT_EQ(QDir(config.resultsFolder).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
-// What a crash would leave behind at each point of the test is already on disk.
+// What a crash would leave behind at each point of the test is already on disk once the
+// writer has caught up, which it does without anybody waiting for it.
 TEST_F(Journal, EveryAnswerAndMoveIsOnDiskAsItHappens) {
     archive::ResultsArchive archive(config, Collect());
     archive.Start();
     ExamRig rig(&archive);
     rig.Identify(WorkedExample::Code, WorkedExample::Name);
+    archive.WaitUntilWritten();
     {
         const auto records = ReadAll(config.databasePath);
         ASSERT_EQ(records.size(), 1u);
@@ -94,13 +102,17 @@ TEST_F(Journal, EveryAnswerAndMoveIsOnDiskAsItHappens) {
         EXPECT_FALSE(records[0].instructionSeconds.has_value());
     }
     rig.StartTest(WorkedExample::InstructionMs);
+    archive.WaitUntilWritten();
     EXPECT_DOUBLE_EQ(ReadAll(config.databasePath)[0].instructionSeconds.value_or(-1), 183.462);
 
     rig.Answer(2);
+    archive.WaitUntilWritten();
     EXPECT_EQ(ReadAll(config.databasePath)[0].tasks[1].Answer, 2);
     rig.Answer(5);  // a changed answer replaces the first one
+    archive.WaitUntilWritten();
     EXPECT_EQ(ReadAll(config.databasePath)[0].tasks[1].Answer, 5);
     rig.Next(12'231);
+    archive.WaitUntilWritten();
     const auto afterMove = ReadAll(config.databasePath)[0];
     EXPECT_DOUBLE_EQ(afterMove.tasks[1].Seconds, 12.231);
     EXPECT_EQ(afterMove.currentTask, 2);
@@ -116,6 +128,7 @@ TEST_F(Journal, ClosingBeforeTheTimeOutKeepsTheAnswersAsInterrupted) {
         rig.RunWorkedExample(7);
         rig.Close();
     }
+    archive.WaitUntilWritten();
     const auto records = ReadAll(config.databasePath);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].status, ExamStatus::Interrupted);
@@ -135,6 +148,7 @@ TEST_F(Journal, RestartThroughAboutOkMarksTheAbandonedAttempt) {
     rig.StartTest(1'000);
     rig.Answer(4);
     rig.TimeOut(5'000, {2024, 3, 15, 10, 30, 0, 0});
+    archive.WaitUntilWritten();
 
     const auto records = ReadAll(config.databasePath);
     ASSERT_EQ(records.size(), 2u);
@@ -165,6 +179,7 @@ TEST_F(Journal, StartMarksRecordsLeftInProgressAsInterrupted) {
     }
     archive::ResultsArchive second(config, Collect());
     second.Start();
+    second.WaitUntilWritten();
     const auto after = ReadAll(config.databasePath);
     EXPECT_EQ(after[0].status, ExamStatus::Complete);
     EXPECT_EQ(after[1].status, ExamStatus::Interrupted);
@@ -184,6 +199,7 @@ TEST_F(Journal, ReportFileNeverReplacesAnEarlierOne) {
     }
     ExamRig rig(&archive);
     rig.RunWorkedExample();
+    archive.WaitUntilWritten();
 
     QFile earlier(taken);
     ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
@@ -207,6 +223,7 @@ TEST_F(Journal, HostileCodesKeepTheirReportInsideTheResultsFolder) {
         rig.StartTest(1'000);
         rig.TimeOut(420'000, {2024, 3, 15, 10, 30, 0, 0});
     }
+    archive.WaitUntilWritten();
     EXPECT_TRUE(errors.isEmpty()) << AllErrors().toStdString();
     const auto records = ReadAll(config.databasePath);
     ASSERT_EQ(records.size(), codes.size());
@@ -229,6 +246,72 @@ TEST_F(Journal, HostileCodesKeepTheirReportInsideTheResultsFolder) {
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("Documents"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("ORVID-Figure")});
     EXPECT_TRUE(FallbackFolders().isEmpty());
+}
+
+// The disk never holds up the examination: while the writer is stuck on the first
+// examination's result, a whole second examination runs to its end; then both are written, in
+// the order they happened.
+TEST_F(Journal, ExaminationRunsOnWhileTheDiskIsSlowAndNothingIsLost) {
+    std::binary_semaphore go{0};
+    std::atomic<bool> heldUp{false};
+    std::atomic<bool> stuck{false};
+    archive::ResultsArchive archive(config, Collect());
+    archive.ObserveSteps([&](archive::WriteStep step) {
+        if (step != archive::WriteStep::ResultCommitted || heldUp.exchange(true)) return;
+        stuck = true;
+        go.try_acquire_for(std::chrono::seconds(20));
+        stuck = false;
+    });
+    archive.Start();
+    {
+        ExamRig first(&archive);
+        first.RunWorkedExample();
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!stuck && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    ASSERT_TRUE(stuck) << "the writer never reached the first result";
+    ExamRig second(&archive);
+    second.Identify("К-26", "Петров П.П.");
+    second.StartTest(1'000);
+    second.Answer(3);
+    second.Next(2'000);
+    second.Answer(5);
+    second.TimeOut(418'000, {2024, 3, 15, 10, 40, 0, 0});
+    const bool stillStuck = stuck;
+    go.release();
+    archive.WaitUntilWritten();
+    EXPECT_TRUE(stillStuck) << "the second examination waited for the first one's writes";
+
+    EXPECT_TRUE(errors.isEmpty()) << AllErrors().toStdString();
+    const auto records = ReadAll(config.databasePath);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].code, QStringLiteral("К-25"));
+    EXPECT_EQ(records[0].status, ExamStatus::Complete);
+    EXPECT_EQ(AnswersOf(records[0].tasks), WorkedAnswersThrough(WorkedExample::LastTask));
+    EXPECT_EQ(records[1].code, QStringLiteral("К-26"));
+    EXPECT_EQ(records[1].status, ExamStatus::Complete);
+    EXPECT_EQ(records[1].tasks[1].Answer, 3);
+    EXPECT_EQ(records[1].tasks[2].Answer, 5);
+    EXPECT_DOUBLE_EQ(records[1].tasks[1].Seconds, 2.0);
+    for (const auto& r : records) EXPECT_TRUE(QFileInfo(r.reportFile).isFile()) << r.code.toStdString();
+}
+
+// Closing the station right after the last key: everything that was on screen is on disk once
+// the archive is gone, with nobody waiting for it before.
+TEST_F(Journal, ClosingRightAfterTheLastKeyLosesNothing) {
+    {
+        archive::ResultsArchive archive(config, Collect());
+        archive.Start();
+        ExamRig rig(&archive);
+        rig.RunWorkedExample(12);
+        rig.Close();
+    }
+    const auto records = ReadAll(config.databasePath);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].status, ExamStatus::Interrupted);
+    EXPECT_EQ(AnswersOf(records[0].tasks), WorkedAnswersThrough(12));
+    EXPECT_TRUE(records[0].session.isEmpty());
+    EXPECT_TRUE(errors.isEmpty()) << AllErrors().toStdString();
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTextStream>
 
 #include <functional>
 
 #include "archivefixture.h"
 #include "examfakes.h"
+#include "station/archive/archivecli.h"
+#include "station/archive/upkeep.h"
 
 namespace archivetest {
 namespace {
@@ -56,6 +59,7 @@ TEST_P(DatabaseObstructed, ResultGoesToTheFallbackDatabaseAndTheMessageSaysWhere
     archive.Start();
     ExamRig rig(&archive);
     rig.RunWorkedExample();
+    archive.WaitUntilWritten();
 
     EXPECT_EQ(rig.Exam().Stage(), exam::StageFinished);
     ASSERT_EQ(errors.size(), 1) << AllErrors().toStdString();
@@ -120,6 +124,7 @@ TEST_P(ReportObstructed, ReportGoesToTheFallbackFolderAndTheMessageSaysWhere) {
     archive.Start();
     ExamRig rig(&archive);
     rig.RunWorkedExample();
+    archive.WaitUntilWritten();
 
     EXPECT_EQ(rig.Exam().Stage(), exam::StageFinished);
     ASSERT_EQ(errors.size(), 1) << AllErrors().toStdString();
@@ -178,6 +183,7 @@ TEST_F(ArchiveTest, ReportThatNoPlaceTakesStaysInMemoryAndTheMessageSaysSo) {
     archive.Start();
     ExamRig rig(&archive);
     rig.RunWorkedExample();
+    archive.WaitUntilWritten();
 
     ASSERT_EQ(errors.size(), 1) << AllErrors().toStdString();
     EXPECT_TRUE(errors[0].contains(QStringLiteral("No space left on device")));
@@ -192,48 +198,148 @@ TEST_F(ArchiveTest, ReportThatNoPlaceTakesStaysInMemoryAndTheMessageSaysSo) {
     EXPECT_TRUE(records[0].reportFile.isEmpty()) << "no file is claimed that does not exist";
 }
 
-// Another program holds the database locked in the middle of the test: the next answer waits
-// briefly, then everything recorded so far moves to the fallback database with one message, and
-// the test goes on there.
-TEST_F(ArchiveTest, DatabaseLockedDuringTheTestMovesToTheFallback) {
+// Another program holding the database, as long as it wants, for the test's writes.
+class Locker {
+public:
+    explicit Locker(const QString& path) {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Name);
+        other.setDatabaseName(path);
+        EXPECT_TRUE(other.open());
+        m_query.emplace(other);
+        EXPECT_TRUE(m_query->exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    }
+    ~Locker() { Release(); }
+    Locker(const Locker&) = delete;
+    Locker& operator=(const Locker&) = delete;
+    void Release() {
+        if (!m_query) return;
+        m_query->exec(QStringLiteral("ROLLBACK"));
+        m_query.reset();
+        QSqlDatabase::database(Name, false).close();
+        QSqlDatabase::removeDatabase(Name);
+    }
+
+private:
+    static constexpr const char* Name = "locker";
+    std::optional<QSqlQuery> m_query;
+};
+
+QString Where(const char* text, const QString& path) {
+    return QString::fromUtf8(text) + QStringLiteral(" «%1».").arg(Native(path));
+}
+
+// The database is locked for a while in the middle of the test: nothing opens in front of the
+// examinee, every key still counts, and once the lock is gone the whole record is back in the
+// configured database, completed there under its number; the psychologist reads what happened
+// after the test, with where the results are.
+TEST_F(ArchiveTest, ShortLockInTheTestEndsWithTheWholeRecordInTheConfiguredDatabase) {
     archive::ResultsArchive archive(config, Collect());
     archive.Start();
     ExamRig rig(&archive);
     rig.Identify(WorkedExample::Code, WorkedExample::Name);
     rig.StartTest(WorkedExample::InstructionMs);
     rig.Answer(2);
-
+    archive.WaitUntilWritten();
     {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
-        other.setDatabaseName(config.databasePath);
-        ASSERT_TRUE(other.open());
-        QSqlQuery lock(other);
-        ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
-
+        Locker locker(config.databasePath);
         rig.Next(12'231);
         rig.Answer(4);
         rig.Next(20'908);
-        ASSERT_EQ(errors.size(), 1) << AllErrors().toStdString();
-        EXPECT_TRUE(errors[0].contains(Native(config.databasePath))) << errors[0].toStdString();
-        EXPECT_TRUE(errors[0].contains(QStringLiteral("locked"))) << errors[0].toStdString();
-
-        lock.exec(QStringLiteral("ROLLBACK"));
-        lock.finish();
-        other.close();
+        archive.WaitUntilWritten();
+        EXPECT_TRUE(errors.isEmpty()) << "a message during the test: " << AllErrors().toStdString();
+        EXPECT_NE(archive.DatabasePath(), config.databasePath) << "the record goes on in the fallback";
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+    rig.Answer(1);
     rig.TimeOut(1'000, {2024, 3, 15, 10, 22, 27, 0});
+    archive.WaitUntilWritten();
 
-    EXPECT_EQ(errors.size(), 1) << "one message, not one per key press";
-    const QStringList fallbacks = FallbackFolders();
-    ASSERT_EQ(fallbacks.size(), 1);
-    const auto moved = ReadAll(QDir(fallbacks[0]).filePath(QStringLiteral("results.sqlite")));
-    ASSERT_EQ(moved.size(), 1u);
-    EXPECT_EQ(moved[0].status, ExamStatus::Complete);
-    EXPECT_EQ(moved[0].tasks[1].Answer, 2) << "the answer given before the lock moved along";
-    EXPECT_EQ(moved[0].tasks[2].Answer, 4);
-    EXPECT_DOUBLE_EQ(moved[0].tasks[1].Seconds, 12.231);
-    EXPECT_DOUBLE_EQ(moved[0].instructionSeconds.value_or(-1), 183.462);
+    ASSERT_EQ(errors.size(), 1) << AllErrors().toStdString();
+    EXPECT_TRUE(errors[0].contains(Native(config.databasePath))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("locked"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(Where("Результаты обследования записаны в базу результатов", config.databasePath)))
+        << errors[0].toStdString();
+    EXPECT_EQ(archive.DatabasePath(), config.databasePath);
+
+    const auto records = ReadAll(config.databasePath);
+    ASSERT_EQ(records.size(), 1u);
+    const archive::ExamRecord& r = records[0];
+    EXPECT_EQ(r.id, 1);
+    EXPECT_EQ(r.status, ExamStatus::Complete);
+    EXPECT_EQ(r.tasks[1].Answer, 2);
+    EXPECT_EQ(r.tasks[2].Answer, 4) << "answered while the database was locked";
+    EXPECT_EQ(r.tasks[3].Answer, 1) << "answered after the lock";
+    EXPECT_DOUBLE_EQ(r.tasks[1].Seconds, 12.231);
+    EXPECT_DOUBLE_EQ(r.tasks[2].Seconds, 20.908);
+    EXPECT_DOUBLE_EQ(r.tasks[3].Seconds, 1.0);
+    EXPECT_DOUBLE_EQ(r.instructionSeconds.value_or(-1), 183.462);
+    ASSERT_TRUE(r.score.has_value());
+    EXPECT_EQ(r.score->Answered, 3);
+    EXPECT_TRUE(r.session.isEmpty());
+    EXPECT_TRUE(archive::FallbackDatabases(config).isEmpty()) << "nothing left behind in a fallback";
+    EXPECT_TRUE(FallbackFolders().isEmpty());
+}
+
+// The database stays locked to the end: the result is kept in the fallback, the listing shows
+// it there with where it is, and the next start brings it back in place of the record the
+// configured database kept in progress, never leaving it as a plain interruption.
+TEST_F(ArchiveTest, ResultLeftInTheFallbackIsListedAndBroughtBackAtTheNextStart) {
+    QString fallbackDb;
+    {
+        archive::ResultsArchive archive(config, Collect());
+        archive.Start();
+        ExamRig rig(&archive);
+        rig.Identify(WorkedExample::Code, WorkedExample::Name);
+        rig.StartTest(WorkedExample::InstructionMs);
+        archive.WaitUntilWritten();
+        Locker locker(config.databasePath);
+        for (int k = 1; k < WorkedExample::LastTask; ++k) {
+            if (WorkedExample::Answers[k] != exam::NoAnswer) rig.Answer(WorkedExample::Answers[k]);
+            rig.Next(WorkedExample::TaskMs[k]);
+        }
+        rig.Answer(WorkedExample::Answers[WorkedExample::LastTask]);
+        rig.TimeOut(WorkedExample::TaskMs[WorkedExample::LastTask], {2024, 3, 15, 10, 22, 27, 0});
+        archive.WaitUntilWritten();
+        fallbackDb = archive.DatabasePath();
+        ASSERT_NE(fallbackDb, config.databasePath);
+        ASSERT_EQ(errors.size(), 1) << AllErrors().toStdString();
+        EXPECT_TRUE(errors[0].contains(Where("Результаты обследования записаны в запасную базу", fallbackDb)))
+            << errors[0].toStdString();
+        locker.Release();
+
+        QString out, err;
+        QTextStream o(&out), e(&err);
+        ASSERT_EQ(archive::RunArchiveCommand({QStringLiteral("orvid-figure"), QStringLiteral("--list")},
+                                             config, QLocale(QLocale::Russian, QLocale::Russia), o, e),
+                  0);
+        o.flush();
+        EXPECT_TRUE(out.contains(QStringLiteral("Обследования в запасной базе «%1»:").arg(Native(fallbackDb))))
+            << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("К-25  Тестовый Т.Т.  завершено  11  15"))) << out.toStdString();
+    }
+    {
+        const auto kept = ReadAll(config.databasePath);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].status, ExamStatus::InProgress);
+        const auto fallen = ReadAll(fallbackDb);
+        ASSERT_EQ(fallen.size(), 1u);
+        EXPECT_EQ(fallen[0].status, ExamStatus::Complete);
+    }
+    errors.clear();
+    archive::ResultsArchive next(config, Collect());
+    next.Start();
+    next.WaitUntilWritten();
+    EXPECT_TRUE(errors.isEmpty()) << AllErrors().toStdString();
+    const auto records = ReadAll(config.databasePath);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].id, 1);
+    EXPECT_EQ(records[0].status, ExamStatus::Complete);
+    ASSERT_TRUE(records[0].score.has_value());
+    EXPECT_EQ(records[0].score->Correct, 11);
+    EXPECT_EQ(records[0].report.size(), 32);
+    for (int k = 1; k <= exam::TaskCount; ++k)
+        EXPECT_EQ(records[0].tasks[k].Answer, WorkedExample::Answers[k]) << "task " << k;
+    EXPECT_TRUE(archive::FallbackDatabases(config).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(fallbackDb));
 }
 
 // The fallback cannot be written either: the examination still goes on, and the message says the
@@ -246,6 +352,7 @@ TEST_F(ArchiveTest, NoWritablePlaceAtAllIsSaidPlainly) {
     archive.Start();
     ExamRig rig(&archive);
     rig.RunWorkedExample();
+    archive.WaitUntilWritten();
 
     EXPECT_EQ(rig.Exam().Stage(), exam::StageFinished);
     ASSERT_FALSE(errors.isEmpty());
