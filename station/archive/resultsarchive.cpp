@@ -2,6 +2,8 @@
 
 #include <QMetaObject>
 
+#include <cstdio>
+
 #include "resultskeeper.h"
 #include "writerthread.h"
 
@@ -45,8 +47,15 @@ ResultsArchive::ResultsArchive(ArchiveConfig config, ErrorCallback onError, Writ
 }
 
 ResultsArchive::~ResultsArchive() {
-    WaitUntilWritten();
+    m_writer->WaitUntilDone();
     m_writer.reset();
+    // The window may be gone by now: what is told here also goes to the error stream.
+    QStringList last;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        last = m_shared->outbox;
+    }
+    for (const QString& message : last) std::fprintf(stderr, "%s\n", qPrintable(message));
     Deliver();
 }
 

@@ -92,6 +92,8 @@ struct KillPoint {
     bool fileRecorded;     // the database names the report file, right after the kill
 };
 
+void PrintTo(const KillPoint& point, std::ostream* os) { *os << point.step; }
+
 class KilledAtTheTimeOut : public ArchiveTest, public ::testing::WithParamInterface<KillPoint> {};
 
 TEST_P(KilledAtTheTimeOut, NextStartFinishesTheResultAndItsFile) {
