@@ -58,4 +58,24 @@ FullFilesystem::~FullFilesystem() {
     if (m_mounted) ::umount2(QFile::encodeName(m_mountPoint).constData(), MNT_DETACH);
 }
 
+SmallFilesystem::SmallFilesystem(const QString& mountPoint) : m_mountPoint(mountPoint) {
+    QDir().mkpath(mountPoint);
+    m_mounted = ::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0,
+                        "size=2m,mode=0755") == 0;
+}
+
+SmallFilesystem::~SmallFilesystem() {
+    if (m_mounted) ::umount2(QFile::encodeName(m_mountPoint).constData(), MNT_DETACH);
+}
+
+void SmallFilesystem::Fill() {
+    QFile filler(m_mountPoint + QStringLiteral("/filler"));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+}
+
+void SmallFilesystem::Free() { QFile::remove(m_mountPoint + QStringLiteral("/filler")); }
+
 }  // namespace archivetest

@@ -92,4 +92,21 @@ private:
     bool m_mounted = false;
 };
 
+// A small filesystem mounted for the life of the object where the process may mount one, with
+// room for a database; Fill takes its last block, Free gives the room back.
+class SmallFilesystem {
+public:
+    explicit SmallFilesystem(const QString& mountPoint);
+    ~SmallFilesystem();
+    SmallFilesystem(const SmallFilesystem&) = delete;
+    SmallFilesystem& operator=(const SmallFilesystem&) = delete;
+    bool Mounted() const { return m_mounted; }
+    void Fill();
+    void Free();
+
+private:
+    QString m_mountPoint;
+    bool m_mounted = false;
+};
+
 }  // namespace archivetest

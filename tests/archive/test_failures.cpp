@@ -228,11 +228,54 @@ QString Where(const char* text, const QString& path) {
     return QString::fromUtf8(text) + QStringLiteral(" «%1».").arg(Native(path));
 }
 
-// The database is locked for a while in the middle of the test: nothing opens in front of the
-// examinee, every key still counts, and once the lock is gone the whole record is back in the
-// configured database, completed there under its number; the psychologist reads what happened
-// after the test, with where the results are.
-TEST_F(ArchiveTest, ShortLockInTheTestEndsWithTheWholeRecordInTheConfiguredDatabase) {
+// Something keeps the database from being written for a while; it starts with Begin and ends
+// with End.
+class Outage {
+public:
+    virtual ~Outage() = default;
+    virtual void Begin() = 0;
+    virtual void End() = 0;
+};
+
+class LockOutage final : public Outage {
+public:
+    explicit LockOutage(QString path) : m_path(std::move(path)) {}
+    void Begin() override { m_locker.emplace(m_path); }
+    void End() override { m_locker.reset(); }
+
+private:
+    QString m_path;
+    std::optional<Locker> m_locker;
+};
+
+class FullDiskOutage final : public Outage {
+public:
+    explicit FullDiskOutage(const QString& mountPoint) : m_fs(mountPoint) {}
+    bool Mounted() const { return m_fs.Mounted(); }
+    void Begin() override { m_fs.Fill(); }
+    void End() override { m_fs.Free(); }
+
+private:
+    SmallFilesystem m_fs;
+};
+
+struct MidTestFailure {
+    const char* label;
+    const char* said;  // what the message quotes of the database's refusal
+    // Makes the outage, moving the database where it needs to be; null where this machine
+    // cannot make it.
+    std::function<std::unique_ptr<Outage>(archive::ArchiveConfig&, const QTemporaryDir&)> make;
+};
+
+class FailureInTheTest : public ArchiveTest, public ::testing::WithParamInterface<MidTestFailure> {};
+
+// The database cannot be written for a while in the middle of the test: nothing opens in front
+// of the examinee, every key still counts, and once the database takes writes again the whole
+// record is back there, completed under its number; the psychologist reads what happened after
+// the test, with where the results are.
+TEST_P(FailureInTheTest, EndsWithTheWholeRecordInTheConfiguredDatabase) {
+    const std::unique_ptr<Outage> outage = GetParam().make(config, dir);
+    if (!outage) GTEST_SKIP() << "this machine cannot make the failure";
     archive::ResultsArchive archive(config, Collect());
     archive.Start();
     ExamRig rig(&archive);
@@ -240,22 +283,23 @@ TEST_F(ArchiveTest, ShortLockInTheTestEndsWithTheWholeRecordInTheConfiguredDatab
     rig.StartTest(WorkedExample::InstructionMs);
     rig.Answer(2);
     archive.WaitUntilWritten();
-    {
-        Locker locker(config.databasePath);
-        rig.Next(12'231);
-        rig.Answer(4);
-        rig.Next(20'908);
-        archive.WaitUntilWritten();
-        EXPECT_TRUE(errors.isEmpty()) << "a message during the test: " << AllErrors().toStdString();
-        EXPECT_NE(archive.DatabasePath(), config.databasePath) << "the record goes on in the fallback";
-    }
+
+    outage->Begin();
+    rig.Next(12'231);
+    rig.Answer(4);
+    rig.Next(20'908);
+    archive.WaitUntilWritten();
+    EXPECT_TRUE(errors.isEmpty()) << "a message during the test: " << AllErrors().toStdString();
+    EXPECT_NE(archive.DatabasePath(), config.databasePath) << "the record goes on in the fallback";
+    outage->End();
+
     rig.Answer(1);
     rig.TimeOut(1'000, {2024, 3, 15, 10, 22, 27, 0});
     archive.WaitUntilWritten();
 
     ASSERT_EQ(errors.size(), 1) << AllErrors().toStdString();
     EXPECT_TRUE(errors[0].contains(Native(config.databasePath))) << errors[0].toStdString();
-    EXPECT_TRUE(errors[0].contains(QStringLiteral("locked"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QString::fromUtf8(GetParam().said))) << errors[0].toStdString();
     EXPECT_TRUE(errors[0].contains(Where("Результаты обследования записаны в базу результатов", config.databasePath)))
         << errors[0].toStdString();
     EXPECT_EQ(archive.DatabasePath(), config.databasePath);
@@ -266,8 +310,8 @@ TEST_F(ArchiveTest, ShortLockInTheTestEndsWithTheWholeRecordInTheConfiguredDatab
     EXPECT_EQ(r.id, 1);
     EXPECT_EQ(r.status, ExamStatus::Complete);
     EXPECT_EQ(r.tasks[1].Answer, 2);
-    EXPECT_EQ(r.tasks[2].Answer, 4) << "answered while the database was locked";
-    EXPECT_EQ(r.tasks[3].Answer, 1) << "answered after the lock";
+    EXPECT_EQ(r.tasks[2].Answer, 4) << "answered while the database could not be written";
+    EXPECT_EQ(r.tasks[3].Answer, 1) << "answered after that";
     EXPECT_DOUBLE_EQ(r.tasks[1].Seconds, 12.231);
     EXPECT_DOUBLE_EQ(r.tasks[2].Seconds, 20.908);
     EXPECT_DOUBLE_EQ(r.tasks[3].Seconds, 1.0);
@@ -278,6 +322,22 @@ TEST_F(ArchiveTest, ShortLockInTheTestEndsWithTheWholeRecordInTheConfiguredDatab
     EXPECT_TRUE(archive::FallbackDatabases(config).isEmpty()) << "nothing left behind in a fallback";
     EXPECT_TRUE(FallbackFolders().isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FailureInTheTest,
+    ::testing::Values(
+        MidTestFailure{"Locked", "locked",
+                       [](archive::ArchiveConfig& c, const QTemporaryDir&) -> std::unique_ptr<Outage> {
+                           return std::make_unique<LockOutage>(c.databasePath);
+                       }},
+        MidTestFailure{"FullDisk", "full",
+                       [](archive::ArchiveConfig& c, const QTemporaryDir& d) -> std::unique_ptr<Outage> {
+                           auto full = std::make_unique<FullDiskOutage>(d.filePath(QStringLiteral("small")));
+                           if (!full->Mounted()) return nullptr;
+                           c.databasePath = d.filePath(QStringLiteral("small/results.sqlite"));
+                           return full;
+                       }}),
+    [](const ::testing::TestParamInfo<MidTestFailure>& p) { return std::string(p.param.label); });
 
 // The database stays locked to the end: the result is kept in the fallback, the listing shows
 // it there with where it is, and the next start brings it back in place of the record the
