@@ -122,6 +122,7 @@ void ResultsArchive::IdentificationAccepted(const std::string& code, const std::
     record.code = QString::fromStdString(code);
     record.name = QString::fromStdString(name);
     record.identifiedAt = ToQDateTime(at);
+    record.pathRecorded = true;
     m_current = std::move(record);
     m_open = true;
     ++m_examination;
@@ -133,6 +134,12 @@ void ResultsArchive::TestStarted(double instructionSeconds) {
     m_current->instructionSeconds = instructionSeconds;
     m_current->currentTask = 1;
     Post("test start", [record = *m_current](ResultsKeeper& k) { k.Save(record); });
+}
+
+// The step is kept with the record and written with the change of the results that follows it.
+void ResultsArchive::PathStepTaken(const exam::PathStep& step) {
+    if (!m_open || !m_current) return;
+    m_current->path.push_back(step);
 }
 
 void ResultsArchive::ResultsChanged(const exam::TaskTable& results, std::int32_t currentTask) {

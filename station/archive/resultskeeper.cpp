@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <climits>
 #include <exception>
 
@@ -176,6 +177,7 @@ bool ResultsKeeper::TryPrimaryAgain(bool now) {
 
 void ResultsKeeper::Persist(bool durable, bool retryNow) {
     if (!m_record) return;
+    ++m_record->revision;
     // Written whole, durably, when the configured database takes it again.
     if (m_active != &m_primary && m_started && TryPrimaryAgain(retryNow)) return;
     if (!m_active) return;
@@ -238,8 +240,11 @@ void ResultsKeeper::BringBackFallbacks() {
             if (r.status == ExamStatus::InProgress) r.status = ExamStatus::Interrupted;
             r.session.clear();
             for (const ExamRecord& l : left)
-                if (l.code == r.code && l.identifiedAt == r.identifiedAt && !HeldByARunningStation(l.session))
+                if (l.code == r.code && l.identifiedAt == r.identifiedAt && !HeldByARunningStation(l.session)) {
                     r.id = l.id;
+                    r.revision = std::max(r.revision, l.revision);
+                }
+            ++r.revision;
             const QString e = r.id == 0 ? m_primary.db.Insert(r)
                                         : m_primary.db.Update(r, NothingStored(), true);
             if (e.isEmpty()) RemoveExamination(path, fallbackId);
@@ -270,6 +275,7 @@ void ResultsKeeper::FinishLeftReports() {
         }
         r->reportFile = path;
         r->session.clear();
+        ++r->revision;
         m_primary.db.Update(*r, r->tasks, true);
     }
 }
@@ -287,11 +293,11 @@ void ResultsKeeper::Begin(ExamRecord record) {
 
 void ResultsKeeper::Save(const ExamRecord& record) {
     if (!m_record) return;
-    const qint64 keep = m_record->id;
-    const QString session = m_record->session;
-    m_record = record;
-    m_record->id = keep;
-    m_record->session = session;
+    ExamRecord next = record;
+    next.id = m_record->id;
+    next.session = m_record->session;
+    next.revision = m_record->revision;
+    m_record = std::move(next);
     Persist(false, false);
 }
 
@@ -304,6 +310,7 @@ void ResultsKeeper::Finish(ExamRecord record) {
     }
     record.session = m_lease.Session();
     record.reportFile.clear();
+    if (m_record) record.revision = m_record->revision;
     m_record = std::move(record);
     // The completed record with its report first: whatever stops the station after this, the
     // result is kept, and the next start writes a missing file from it.
@@ -327,6 +334,7 @@ void ResultsKeeper::Abandon(ExamRecord record) {
     if (!m_record) return;
     record.status = ExamStatus::Interrupted;
     record.session.clear();
+    record.revision = m_record->revision;
     m_record = std::move(record);
     Persist(true, true);
     EndExamination();
