@@ -318,6 +318,13 @@ TEST_P(FailureInTheTest, EndsWithTheWholeRecordInTheConfiguredDatabase) {
     EXPECT_DOUBLE_EQ(r.instructionSeconds.value_or(-1), 183.462);
     ASSERT_TRUE(r.score.has_value());
     EXPECT_EQ(r.score->Answered, 3);
+    using Kind = exam::PathStep::Kind;
+    EXPECT_EQ(r.path, (std::vector<exam::PathStep>{{Kind::Answer, 0, 1, 2},
+                                                  {Kind::Move, 12'231, 2, 0},
+                                                  {Kind::Answer, 12'231, 2, 4},
+                                                  {Kind::Move, 33'139, 3, 0},
+                                                  {Kind::Answer, 33'139, 3, 1}}))
+        << "the path whole, the steps of the outage included";
     EXPECT_TRUE(r.session.isEmpty());
     EXPECT_TRUE(archive::FallbackDatabases(config).isEmpty()) << "nothing left behind in a fallback";
     EXPECT_TRUE(FallbackFolders().isEmpty());
@@ -376,6 +383,7 @@ TEST_F(ArchiveTest, ResultLeftInTheFallbackIsListedAndBroughtBackAtTheNextStart)
             << out.toStdString();
         EXPECT_TRUE(out.contains(QStringLiteral("К-25  Тестовый Т.Т.  завершено  11  15"))) << out.toStdString();
     }
+    std::vector<exam::PathStep> path;
     {
         const auto kept = ReadAll(config.databasePath);
         ASSERT_EQ(kept.size(), 1u);
@@ -383,6 +391,8 @@ TEST_F(ArchiveTest, ResultLeftInTheFallbackIsListedAndBroughtBackAtTheNextStart)
         const auto fallen = ReadAll(fallbackDb);
         ASSERT_EQ(fallen.size(), 1u);
         EXPECT_EQ(fallen[0].status, ExamStatus::Complete);
+        path = fallen[0].path;
+        EXPECT_EQ(path.size(), 32u);
     }
     errors.clear();
     archive::ResultsArchive next(config, Collect());
@@ -396,6 +406,7 @@ TEST_F(ArchiveTest, ResultLeftInTheFallbackIsListedAndBroughtBackAtTheNextStart)
     ASSERT_TRUE(records[0].score.has_value());
     EXPECT_EQ(records[0].score->Correct, 11);
     EXPECT_EQ(records[0].report.size(), 32);
+    EXPECT_EQ(records[0].path, path);
     for (int k = 1; k <= exam::TaskCount; ++k)
         EXPECT_EQ(records[0].tasks[k].Answer, WorkedExample::Answers[k]) << "task " << k;
     EXPECT_TRUE(archive::FallbackDatabases(config).isEmpty());
