@@ -226,12 +226,8 @@ void ResultsKeeper::BringBackFallbacks() {
             fallback.ForEach([&](const ExamRecord& r) { records.push_back(r); });
         }
         if (records.empty()) continue;
-        std::vector<ExamRecord> left;
-        const QString error = m_primary.db.ForEach(
-            [&](const ExamRecord& r) {
-                if (r.status != ExamStatus::Complete) left.push_back(r);
-            },
-            false);
+        std::vector<ExamRecord> kept;
+        const QString error = m_primary.db.ForEach([&](const ExamRecord& r) { kept.push_back(r); }, false);
         if (!error.isEmpty()) return;
         for (ExamRecord r : records) {
             if (HeldByARunningStation(r.session)) continue;  // its station is still at it
@@ -239,14 +235,21 @@ void ResultsKeeper::BringBackFallbacks() {
             r.id = 0;
             if (r.status == ExamStatus::InProgress) r.status = ExamStatus::Interrupted;
             r.session.clear();
-            for (const ExamRecord& l : left)
-                if (l.code == r.code && l.identifiedAt == r.identifiedAt && !HeldByARunningStation(l.session)) {
-                    r.id = l.id;
-                    r.revision = std::max(r.revision, l.revision);
+            bool there = false;  // the configured database has it complete already
+            for (const ExamRecord& k : kept) {
+                if (k.code != r.code || k.identifiedAt != r.identifiedAt) continue;
+                if (k.status == ExamStatus::Complete) {
+                    there = true;
+                } else if (!HeldByARunningStation(k.session)) {
+                    r.id = k.id;
+                    r.revision = std::max(r.revision, k.revision);
                 }
-            ++r.revision;
-            const QString e = r.id == 0 ? m_primary.db.Insert(r)
-                                        : m_primary.db.Update(r, NothingStored(), true);
+            }
+            QString e;
+            if (!there) {
+                ++r.revision;
+                e = r.id == 0 ? m_primary.db.Insert(r) : m_primary.db.Update(r, NothingStored(), true);
+            }
             if (e.isEmpty()) RemoveExamination(path, fallbackId);
         }
     }

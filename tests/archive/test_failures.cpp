@@ -413,6 +413,37 @@ TEST_F(ArchiveTest, ResultLeftInTheFallbackIsListedAndBroughtBackAtTheNextStart)
     EXPECT_FALSE(QFileInfo::exists(fallbackDb));
 }
 
+// A copy left in a fallback of a result the configured database holds complete already (the
+// station stopped before it took the copy away) goes without a second record.
+TEST_F(ArchiveTest, CopyOfACompleteResultLeftInAFallbackIsNotAddedTwice) {
+    {
+        archive::ResultsArchive archive(config, Collect());
+        archive.Start();
+        ExamRig rig(&archive);
+        rig.RunWorkedExample();
+    }
+    auto records = ReadAll(config.databasePath);
+    ASSERT_EQ(records.size(), 1u);
+    const QString copyPath = QDir(config.fallbackFolder).filePath(QStringLiteral("ORVID-Figure-abc123/results.sqlite"));
+    {
+        archive::ResultsDatabase copy;
+        ASSERT_EQ(copy.Open(copyPath), QString());
+        archive::ExamRecord r = records[0];
+        r.id = 0;
+        ASSERT_EQ(copy.Insert(r), QString());
+    }
+    ASSERT_EQ(archive::FallbackDatabases(config), QStringList{copyPath});
+
+    archive::ResultsArchive next(config, Collect());
+    next.Start();
+    next.WaitUntilWritten();
+    records = ReadAll(config.databasePath);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].status, ExamStatus::Complete);
+    EXPECT_TRUE(archive::FallbackDatabases(config).isEmpty());
+    EXPECT_TRUE(errors.isEmpty()) << AllErrors().toStdString();
+}
+
 // The fallback cannot be written either: the examination still goes on, and the message says the
 // results are only in memory, never that they were saved.
 TEST_F(ArchiveTest, NoWritablePlaceAtAllIsSaidPlainly) {
