@@ -13,6 +13,7 @@
 
 #include "exam/examination.h"
 #include "station/archive/archiveconfig.h"
+#include "station/window/clocks.h"
 #include "station/window/signincheck.h"
 
 namespace archive {
@@ -22,7 +23,6 @@ class ResultsArchive;
 namespace station {
 
 class FormPort;
-class OneShotTimer;
 class SelectorRows;
 class SettingsSignIn;
 class TAboutBox;

@@ -193,7 +193,7 @@ void TForm1::showEvent(QShowEvent* event) {
     if (!m_borderFixed) {
         m_borderFixed = true;
         // After the toolkit has told the window manager its own view of the frame.
-        QTimer::singleShot(0, this, [this] { m_platform->FixMainWindowBorder(*this); });
+        QTimer::singleShot(0, this, [this] { m_platform->FixMainWindowBorder(*this, QSize(DesignWidth, DesignHeight)); });
     }
 }
 

@@ -6,6 +6,7 @@
 // neither applies.
 
 #include <QByteArray>
+#include <QSize>
 #include <QtGlobal>
 #include <cstdint>
 #include <functional>
@@ -19,8 +20,9 @@ class WindowPlatform {
 public:
     virtual ~WindowPlatform() = default;
     // The main window's border: a single line that cannot be dragged, while the window can still
-    // be minimized, maximized and restored. Called once the window is shown.
-    virtual void FixMainWindowBorder(QWidget& window) = 0;
+    // be minimized, maximized and restored, when restored at `normalSize`. Called once the
+    // window is shown.
+    virtual void FixMainWindowBorder(QWidget& window, QSize normalSize) = 0;
     // The About window's border: fixed, with only a close button where the desktop allows it.
     virtual void FixDialogBorder(QWidget& dialog) = 0;
     // A native message of the main window; true when it must not get the default handling.

@@ -10,7 +10,7 @@ namespace {
 
 class OtherPlatform final : public WindowPlatform {
 public:
-    void FixMainWindowBorder(QWidget&) override {}
+    void FixMainWindowBorder(QWidget&, QSize) override {}
     void FixDialogBorder(QWidget&) override {}
     bool NativeEvent(const QByteArray&, void*, qintptr*) override { return false; }
 };

@@ -15,7 +15,7 @@ public:
     explicit WindowsPlatform(std::function<void(std::uint32_t)> onSystemCommand)
         : m_onSystemCommand(std::move(onSystemCommand)) {}
 
-    void FixMainWindowBorder(QWidget& window) override {
+    void FixMainWindowBorder(QWidget& window, QSize) override {
         const HWND hwnd = reinterpret_cast<HWND>(window.winId());
         LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
         style &= ~static_cast<LONG_PTR>(WS_THICKFRAME);

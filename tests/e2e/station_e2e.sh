@@ -185,7 +185,14 @@ maximized() { [ "$("$xtool" maximized "$win")" = "$1" ]; }
 wait_until maximized 1 || fail "the station's window did not open maximized"
 "$xtool" maximize "$win" 0
 wait_until maximized 0 || fail "the station's window cannot be restored"
-sleep 0.3
+# Until the window manager has settled the restored frame.
+settled() {
+  local before
+  before=$(rect Form1)
+  sleep 0.4
+  [ "$(rect Form1)" = "$before" ]
+}
+wait_until settled
 read -r rx ry rw rh < <(rect Form1)
 [ "$rw" -lt 1280 ] || fail "the restored window still fills the screen ($rw x $rh)"
 shot 02-restored
@@ -195,7 +202,9 @@ for edge in "$((rx + rw + 1)) $((ry + rh / 2))" "$((rx + rw / 2)) $((ry + rh + 1
   xdotool mousemove "$ex" "$ey" mousedown 1 mousemove $((ex + 60)) $((ey + 40)) mousemove $((ex + 120)) $((ey + 80)) mouseup 1
   sleep 0.3
   read -r _ _ nw nh < <(rect Form1)
-  [ "$nw x $nh" = "$rw x $rh" ] || fail "dragging the border at ($ex,$ey) resized the window to $nw x $nh"
+  [ "$nw x $nh" = "$rw x $rh" ] ||
+    fail "dragging the border at ($ex,$ey) resized the window from $rx,$ry $rw x $rh to $(rect Form1);" \
+         "$(xprop -id "$win" _NET_WM_STATE _NET_FRAME_EXTENTS _MOTIF_WM_HINTS | tr '\n' ' ')"
 done
 pass "the restored window's border does not resize it ($rw x $rh)"
 "$xtool" maximize "$win" 1
@@ -217,17 +226,18 @@ cx=$((ax + aw / 2))
 cy=$((ay + ah / 2))
 if ((cx < 620 || cx > 660 || cy < 380 || cy > 430)); then fail "the About window is not centred ($cx,$cy)"; fi
 pass "the About window is centred on the screen"
-about_actions() {
-  xprop -id "$(xdotool search --onlyvisible --name "^О программе$" | head -n1)" _NET_WM_ALLOWED_ACTIONS
+about_window() { xdotool search --onlyvisible --name "^О программе$" | head -n1; }
+# The About window asks for a fixed frame with only a close button (openbox keeps its minimize
+# button whatever a window asks, so only resize and maximize are checked as refused).
+about_fixed() {
+  local hints actions
+  hints=$(xprop -id "$(about_window)" _MOTIF_WM_HINTS)
+  actions=$(xprop -id "$(about_window)" _NET_WM_ALLOWED_ACTIONS)
+  [[ "$hints" == *"= 0x3, 0x24, 0x1a, 0x0, 0x0" && "$actions" == *_NET_WM_ACTION_CLOSE* &&
+     "$actions" != *MAXIMIZE* && "$actions" != *RESIZE* ]]
 }
-only_close() {
-  local actions
-  actions=$(about_actions)
-  [[ "$actions" == *_NET_WM_ACTION_CLOSE* && "$actions" != *MAXIMIZE* && "$actions" != *MINIMIZE* &&
-     "$actions" != *RESIZE* ]]
-}
-wait_until only_close || fail "the About window offers more than closing: $(about_actions)"
-pass "the About window offers only its close button"
+wait_until about_fixed || fail "the About window's frame: $(xprop -id "$(about_window)" _MOTIF_WM_HINTS _NET_WM_ALLOWED_ACTIONS)"
+pass "the About window asks for a close button only and cannot be resized or maximized"
 click_on OKButton
 expect_state "about=0"
 expect_state "stage=1"

@@ -356,7 +356,11 @@ void RoadTest::spaceNeverActsBehindTheScreen_data() {
     QTest::newRow("enter and space at start") << QStringList{"enter", "space"} << 0;
     QTest::newRow("space with the About window open") << QStringList{"about", "main", "space", "tab", "space"} << 0;
     QTest::newRow("clicked Enter, space on the instruction")
-        << QStringList{"ok", "type", "click enter", "space", "tab", "space"} << 2;
+        << QStringList{"ok", "type", "click enter", "space", "space"} << 2;
+    // The F1 button lies on the instruction screen itself: Tab reaches it and the space bar
+    // presses it, as a click would.
+    QTest::newRow("Tab to the F1 button on the instruction")
+        << QStringList{"ok", "type", "click enter", "tab", "space"} << 3;
     QTest::newRow("clicked Enter, space in the test")
         << QStringList{"ok", "type", "click enter", "f1", "space", "space", "tab", "space"} << 3;
     QTest::newRow("Tab to Enter and space, space in the test")
