@@ -4,8 +4,9 @@
 //  - one step to the next task (StepTask with the repaint that follows) and a Right key to the
 //    task drawn;
 //  - from the F1 key to the first paint of the test screen;
-//  - how late the test's time-out comes after its time counted from F1, over repeated short
-//    tests, while the window is idle and while keys are pressed.
+//  - how late the test's time-out comes after its time counted from F1, and how much later the
+//    closing screen is painted (what an onlooker sees), over repeated short tests, while the
+//    window is idle and while keys are pressed.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -72,18 +73,24 @@ struct Station {
 // Notes the first moment each watched event arrives.
 class Watch final : public QObject {
 public:
-    Watch(QObject* timer, QObject* testScreen) : m_timer(timer), m_screen(testScreen) { clock.start(); }
+    Watch(QObject* timer, QObject* testScreen, QObject* closingScreen)
+        : m_timer(timer), m_screen(testScreen), m_closing(closingScreen) {
+        clock.start();
+    }
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == m_timer && event->type() == QEvent::Timer && firedNs < 0) firedNs = clock.nsecsElapsed();
         if (watched == m_screen && event->type() == QEvent::Paint && paintedNs < 0) paintedNs = clock.nsecsElapsed();
+        if (watched == m_closing && event->type() == QEvent::Paint && firedNs >= 0 && closedNs < 0)
+            closedNs = clock.nsecsElapsed();
         return false;
     }
     QElapsedTimer clock;
-    qint64 firedNs = -1, paintedNs = -1;
+    qint64 firedNs = -1, paintedNs = -1, closedNs = -1;
 
 private:
     QObject* m_timer;
     QObject* m_screen;
+    QObject* m_closing;
 };
 
 void StepFigures(const QString& folder) {
@@ -108,14 +115,17 @@ void StepFigures(const QString& folder) {
 }
 
 void TimeOutFigures(const QString& folder, bool keysPressed, int runs, int limitMs) {
-    std::vector<double> lateMs, screenMs;
+    std::vector<double> lateMs, screenMs, closingMs;
     for (int run = 0; run < runs; ++run) {
         QTemporaryDir own(folder + "/run-XXXXXX");
         Station s(own.path(), std::chrono::milliseconds(limitMs));
         auto& timer = static_cast<station::PreciseTimer&>(s.root->Timer());
-        Watch watch(&timer.Timer(), s.root->Form().findChild<QWidget*>(QStringLiteral("paTest")));
+        QWidget* testScreen = s.root->Form().findChild<QWidget*>(QStringLiteral("paTest"));
+        QWidget* closingScreen = s.root->Form().findChild<QWidget*>(QStringLiteral("paInstr"));
+        Watch watch(&timer.Timer(), testScreen, closingScreen);
         timer.Timer().installEventFilter(&watch);
-        s.root->Form().findChild<QWidget*>(QStringLiteral("paTest"))->installEventFilter(&watch);
+        testScreen->installEventFilter(&watch);
+        closingScreen->installEventFilter(&watch);
         QTimer typist;
         typist.setInterval(5);
         QObject::connect(&typist, &QTimer::timeout, [&] {
@@ -125,11 +135,12 @@ void TimeOutFigures(const QString& folder, bool keysPressed, int runs, int limit
         const qint64 f1 = watch.clock.nsecsElapsed();
         QTest::keyClick(s.window(), Qt::Key_F1);
         if (keysPressed) typist.start();
-        while (watch.firedNs < 0 || watch.paintedNs < 0)
+        while (watch.firedNs < 0 || watch.paintedNs < 0 || watch.closedNs < 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         typist.stop();
         lateMs.push_back(static_cast<double>(watch.firedNs - f1) / 1e6 - limitMs);
         screenMs.push_back(static_cast<double>(watch.paintedNs - f1) / 1e6);
+        closingMs.push_back(static_cast<double>(watch.closedNs - f1) / 1e6 - limitMs);
         // Until the closing screen and the archive's last write are done.
         while (s.root->Exam().Stage() != 4) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         QTest::qWait(50);
@@ -137,6 +148,8 @@ void TimeOutFigures(const QString& folder, bool keysPressed, int runs, int limit
     char what[64];
     std::snprintf(what, sizeof what, "Time-out lateness after F1, %s", keysPressed ? "keys" : "idle");
     Print(what, lateMs);
+    std::snprintf(what, sizeof what, "Closing screen painted late, %s", keysPressed ? "keys" : "idle");
+    Print(what, closingMs);
     std::snprintf(what, sizeof what, "F1 to test screen painted, %s", keysPressed ? "keys" : "idle");
     Print(what, screenMs);
 }
@@ -154,10 +167,14 @@ int main(int argc, char* argv[]) {
     app.setQuitOnLastWindowClosed(false);
     station::SetErrorBoxHook([](const QString& text) { std::fprintf(stderr, "error box: %s\n", qPrintable(text)); });
     const int runs = argc > 1 ? std::atoi(argv[1]) : 20;
+    // The archive goes to the folder named as the second argument (a disk of one's choice),
+    // otherwise to a temporary folder.
+    QTemporaryDir own((argc > 2 ? QString::fromLocal8Bit(argv[2]) : folder.path()) + "/station-bench-XXXXXX");
+    const QString archiveFolder = own.path();
     std::printf("Platform %s, the archive on disk in %s\n", qPrintable(QGuiApplication::platformName()),
-                qPrintable(folder.path()));
-    StepFigures(folder.path());
-    TimeOutFigures(folder.path(), false, runs, 400);
-    TimeOutFigures(folder.path(), true, runs, 400);
+                qPrintable(archiveFolder));
+    StepFigures(archiveFolder);
+    TimeOutFigures(archiveFolder, false, runs, 400);
+    TimeOutFigures(archiveFolder, true, runs, 400);
     return 0;
 }
