@@ -4,6 +4,7 @@
 // read back from its database file and its report file.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "fixture.h"
@@ -13,6 +14,7 @@ class RootTest : public QObject {
     Q_OBJECT
 private slots:
     void wholeExaminationIsKept();
+    void damagedSignInIsShownAfterTheRefusal();
 };
 
 void RootTest::wholeExaminationIsKept() {
@@ -89,6 +91,52 @@ void RootTest::wholeExaminationIsKept() {
     QVERIFY(text.contains(QStringLiteral("Z-42")));
     QVERIFY(text.contains(QString::fromUtf8("Сидоров С.С.")));
     QCOMPARE(text.trimmed().split('\n').size(), 32);
+}
+
+// The sign-in's own message (damaged settings) comes from the thread that checked it; it is shown
+// once the refused Enter action has run to its end: the password emptied, the cursor in it.
+void RootTest::damagedSignInIsShownAfterTheRefusal() {
+    const QString settings = qEnvironmentVariable("XDG_CONFIG_HOME") + "/ORVID/ORVID-Figure.conf";
+    QVERIFY(QDir().mkpath(QFileInfo(settings).path()));
+    {
+        QFile file(settings);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[SignIn]\nUserName=operator\n");
+    }
+    QTemporaryDir dir;
+    struct Shown {
+        QString text, password, focus;
+    };
+    QList<Shown> shown;
+    std::unique_ptr<station::Station> st;
+    station::SetErrorBoxHook([&](const QString& text) {
+        QWidget* focus = st->Form().focusWidget();
+        shown << Shown{text, st->Form().findChild<QLineEdit*>(QStringLiteral("EditPassword"))->text(),
+                       focus ? focus->objectName() : QString()};
+    });
+    station::StationParts parts;
+    parts.archive = archive::ArchiveConfig{dir.filePath(QStringLiteral("r.sqlite")), dir.filePath(QStringLiteral("reports")),
+                                           dir.filePath(QStringLiteral("fallback"))};
+    parts.timer = std::make_unique<fixture::HandTimer>();
+    st = std::make_unique<station::Station>(std::move(parts));
+    st->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(&st->Form()));
+    QWindow* window = st->Form().windowHandle();
+    st->Form().SystemCommand(exam::AboutCommandId);
+    st->About().OkButton()->click();
+    QTRY_COMPARE(shown.size(), 1);
+    for (QChar c : QStringLiteral("operator")) QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::keyClick(window, Qt::Key_Tab);
+    for (QChar c : QStringLiteral("secret")) QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::keyClick(window, Qt::Key_Return);
+    QTRY_COMPARE(shown.size(), 2);
+    QVERIFY2(shown[1].text.contains(QStringLiteral("ORVID-Figure.conf")), qPrintable(shown[1].text));
+    QCOMPARE(shown[1].password, QString());
+    QCOMPARE(shown[1].focus, QStringLiteral("EditPassword"));
+    QCOMPARE(st->Exam().Stage(), 0);
+    st.reset();
+    station::SetErrorBoxHook({});
+    QFile::remove(settings);
 }
 
 int main(int argc, char* argv[]) {
