@@ -108,7 +108,7 @@ QString ExportCsv(ResultsDatabase* database, const QString& path, const QLocale&
             chunk += writer.Row(record);
             ++count;
             if (chunk.size() > (1 << 20)) flush();
-        }, false);
+        }, false, false);
     flush();
     if (!readError.isEmpty()) {
         file.cancelWriting();
