@@ -116,7 +116,7 @@ void ResultsArchive::IdentificationAccepted(const std::string& code, const std::
     if (!m_started) Start();
     if (m_open && m_current) {
         m_current->status = ExamStatus::Interrupted;
-        Post("identification", [record = *m_current](ResultsKeeper& k) { k.Abandon(record); });
+        Post("identification", [record = Snapshot()](ResultsKeeper& k) { k.Abandon(record); });
     }
     ExamRecord record;
     record.code = QString::fromStdString(code);
@@ -133,20 +133,30 @@ void ResultsArchive::TestStarted(double instructionSeconds) {
     if (!m_open || !m_current) return;
     m_current->instructionSeconds = instructionSeconds;
     m_current->currentTask = 1;
-    Post("test start", [record = *m_current](ResultsKeeper& k) { k.Save(record); });
+    Post("test start", [record = Snapshot()](ResultsKeeper& k) { k.Save(record); });
 }
 
 // The step is kept with the record and written with the change of the results that follows it.
 void ResultsArchive::PathStepTaken(const exam::PathStep& step) {
     if (!m_open || !m_current) return;
     m_current->path.push_back(step);
+    Post("path", [step](ResultsKeeper& k) { k.AddStep(step); });
+}
+
+// The record as it is now, for the writer, without its path: the writer has each step already,
+// and a key press never copies the whole path.
+ExamRecord ResultsArchive::Snapshot() {
+    std::vector<exam::PathStep> path = std::move(m_current->path);
+    ExamRecord copy = *m_current;
+    m_current->path = std::move(path);
+    return copy;
 }
 
 void ResultsArchive::ResultsChanged(const exam::TaskTable& results, std::int32_t currentTask) {
     if (!m_open || !m_current) return;
     m_current->tasks = results;
     m_current->currentTask = currentTask;
-    Post("answer", [record = *m_current](ResultsKeeper& k) { k.Save(record); });
+    Post("answer", [record = Snapshot()](ResultsKeeper& k) { k.Save(record); });
 }
 
 void ResultsArchive::TestFinished(const exam::TestScore& score, const exam::TaskTable& results,
@@ -166,7 +176,7 @@ void ResultsArchive::TestFinished(const exam::TestScore& score, const exam::Task
     m_current->status = ExamStatus::Complete;
     m_current->report.clear();
     for (const std::string& line : reportLines) m_current->report << QString::fromStdString(line);
-    Post("time-out", [record = *m_current](ResultsKeeper& k) { k.Finish(record); });
+    Post("time-out", [record = Snapshot()](ResultsKeeper& k) { k.Finish(record); });
 }
 
 void ResultsArchive::ExaminationAbandoned(const exam::TaskTable& results) {
@@ -174,7 +184,7 @@ void ResultsArchive::ExaminationAbandoned(const exam::TaskTable& results) {
     m_open = false;
     m_current->tasks = results;
     m_current->status = ExamStatus::Interrupted;
-    Post("abandon", [record = *m_current](ResultsKeeper& k) { k.Abandon(record); });
+    Post("abandon", [record = Snapshot()](ResultsKeeper& k) { k.Abandon(record); });
 }
 
 }  // namespace archive

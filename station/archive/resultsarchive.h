@@ -74,6 +74,7 @@ public:
 
 private:
     void Post(const char* hook, std::function<void(ResultsKeeper&)> work);
+    ExamRecord Snapshot();
     void Deliver();
 
     struct Shared;

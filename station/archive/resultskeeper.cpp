@@ -294,12 +294,17 @@ void ResultsKeeper::Begin(ExamRecord record) {
     Persist(false, false);
 }
 
+void ResultsKeeper::AddStep(const exam::PathStep& step) {
+    if (m_record && m_inExamination) m_record->path.push_back(step);
+}
+
 void ResultsKeeper::Save(const ExamRecord& record) {
     if (!m_record) return;
     ExamRecord next = record;
     next.id = m_record->id;
     next.session = m_record->session;
     next.revision = m_record->revision;
+    next.path = std::move(m_record->path);
     m_record = std::move(next);
     Persist(false, false);
 }
@@ -313,7 +318,10 @@ void ResultsKeeper::Finish(ExamRecord record) {
     }
     record.session = m_lease.Session();
     record.reportFile.clear();
-    if (m_record) record.revision = m_record->revision;
+    if (m_record) {
+        record.revision = m_record->revision;
+        record.path = std::move(m_record->path);
+    }
     m_record = std::move(record);
     // The completed record with its report first: whatever stops the station after this, the
     // result is kept, and the next start writes a missing file from it.
@@ -338,6 +346,7 @@ void ResultsKeeper::Abandon(ExamRecord record) {
     record.status = ExamStatus::Interrupted;
     record.session.clear();
     record.revision = m_record->revision;
+    record.path = std::move(m_record->path);
     m_record = std::move(record);
     Persist(true, true);
     EndExamination();

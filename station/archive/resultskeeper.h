@@ -37,6 +37,8 @@ public:
     // are no longer running left undone.
     void Start();
     void Begin(ExamRecord record);        // the accepted identification
+    void AddStep(const exam::PathStep& step);  // written with the next change of the results
+    // The record handed over here carries no path: the steps come one by one through AddStep.
     void Save(const ExamRecord& record);  // the test's start, an answer, a move
     void Finish(ExamRecord record);       // the time-out: the completed record, then its file
     void Abandon(ExamRecord record);      // an examination left before its time-out
