@@ -92,7 +92,8 @@ QString ResultsKeeper::FallbackFolder(QString* error) {
 }
 
 QString ResultsKeeper::WriteTo(Place& place, bool durable) {
-    ExamRecord r = *m_record;
+    // The record itself, not a copy: its path grows with every key.
+    ExamRecord& r = *m_record;
     r.id = place.id;
     QString error;
     if (place.id == 0) {
