@@ -35,6 +35,16 @@ struct TestScore {
     double VariationPercent = 0.0;
 };
 
+// One step of the examinee's path through the test.
+struct PathStep {
+    enum class Kind { Answer, Move };
+    Kind kind = Kind::Move;
+    std::int64_t ms = 0;      // since the test started (the F1 mark), same monotonic clock as the accounting
+    std::int32_t task = 1;    // Answer: the task answered; Move: the task now on screen
+    std::int32_t answer = 0;  // Answer: 1..5 (given or changed); Move: 0
+    bool operator==(const PathStep&) const = default;
+};
+
 struct Colour {
     std::uint8_t r = 0, g = 0, b = 0;
     bool operator==(const Colour&) const = default;
