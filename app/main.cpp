@@ -6,6 +6,7 @@
 
 #include "station/archive/archivecli.h"
 #include "station/archive/resultsarchive.h"
+#include "station/results/resultsapp.h"
 #include "station/signin/settingssignin.h"
 #include "station/signin/signincommand.h"
 #include "station/window/aboutbox.h"
@@ -26,6 +27,10 @@ int main(int argc, char* argv[]) {
         QCoreApplication::setApplicationName(QString::fromLatin1(station::ApplicationTitle));
         return archive::RunArchiveCommand(QCoreApplication::arguments());
     }
+
+    // The psychologist's results window, and one examination's page as a PDF without a display.
+    if (results::IsExportPdfCommand(argc, argv)) return results::ExportPdfCommand(argc, argv);
+    if (results::IsResultsCommand(argc, argv)) return results::RunResultsWindow(argc, argv);
 
     QApplication app(argc, argv);
     station::PrepareApplication(app);
