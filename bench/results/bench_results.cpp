@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "exam/constants.h"
@@ -53,6 +54,10 @@ QString Fill(const QString& path, int count) {
 
 double Ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
 
+// Processor time of the program in ms: on a machine shared with other work the wall-clock
+// figures grow with the load, this one much less.
+double CpuMs() { return static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC; }
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -71,28 +76,41 @@ int main(int argc, char* argv[]) {
     out << "archive of " << count << " examinations written in " << Ms(fill) << " ms\n";
 
     // Opening: the list read and shown, the newest examination chosen with its report and charts.
-    std::vector<double> opens;
+    std::vector<double> opens, openCpu;
     for (int i = 0; i < 5; ++i) {
         QElapsedTimer t;
         t.start();
+        const double cpu = CpuMs();
         results::ResultsWindow window(path);
         window.show();
         QApplication::processEvents();
         opens.push_back(Ms(t));
+        openCpu.push_back(CpuMs() - cpu);
         if (window.Model()->rowCount() != count) {
             out << "the list holds " << window.Model()->rowCount() << " rows\n";
             return 1;
         }
     }
     std::sort(opens.begin(), opens.end());
+    std::sort(openCpu.begin(), openCpu.end());
     out << "open " << count << " examinations (window shown, first one chosen): median "
-        << opens[opens.size() / 2] << " ms, worst " << opens.back() << " ms\n";
+        << opens[opens.size() / 2] << " ms, worst " << opens.back() << " ms; processor time median "
+        << openCpu[openCpu.size() / 2] << " ms\n";
 
-    std::vector<results::ExamListRow> rows;
-    QElapsedTimer read;
-    read.start();
-    results::ReadExamList(path, rows);
-    out << "  of which reading the list: " << Ms(read) << " ms\n";
+    std::vector<double> reads, readCpu;
+    for (int i = 0; i < 5; ++i) {
+        std::vector<results::ExamListRow> rows;
+        QElapsedTimer read;
+        read.start();
+        const double cpu = CpuMs();
+        results::ReadExamList(path, rows);
+        reads.push_back(Ms(read));
+        readCpu.push_back(CpuMs() - cpu);
+    }
+    std::sort(reads.begin(), reads.end());
+    std::sort(readCpu.begin(), readCpu.end());
+    out << "  of which reading the list from the database: median " << reads[reads.size() / 2]
+        << " ms; processor time " << readCpu[readCpu.size() / 2] << " ms\n";
 
     // Narrowing: each keystroke of "Петров А" typed into the filter box, with the window's
     // list redrawn, then the date range.
@@ -103,6 +121,7 @@ int main(int argc, char* argv[]) {
     const QString typed = QStringLiteral("петров а");
     double worst = 0, sum = 0;
     int keys = 0;
+    const double filterCpu = CpuMs();
     for (int round = 0; round < 3; ++round) {
         filter->clear();
         QApplication::processEvents();
@@ -118,7 +137,8 @@ int main(int argc, char* argv[]) {
         }
     }
     out << "filter keystroke over " << count << " examinations (" << window.Model()->rowCount()
-        << " left): mean " << sum / keys << " ms, worst " << worst << " ms\n";
+        << " left): mean " << sum / keys << " ms, worst " << worst << " ms; processor time mean "
+        << (CpuMs() - filterCpu) / keys << " ms\n";
     filter->clear();
     QApplication::processEvents();
     auto* from = window.findChild<QDateEdit*>(QStringLiteral("DateFrom"));

@@ -130,7 +130,7 @@ QColor ColourOf(Outcome outcome) {
 
 QRectF PlotArea(const QRectF& chart, const QFont& font) {
     const double em = Em(font);
-    return chart.adjusted(em * 3.4, em * 2.2, -em * 1.0, -em * 2.0);
+    return chart.adjusted(em * 3.4, em * 2.8, -em * 1.0, -em * 2.0);
 }
 
 double SecondsAxisTop(const archive::ExamRecord& record) {

@@ -27,10 +27,27 @@ QString ErrorText(const QSqlError& error) {
     return text.isEmpty() ? QStringLiteral("неизвестная ошибка") : text;
 }
 
-// The archive keeps wall-clock readings as "yyyy-MM-ddTHH:mm:ss.zzz" without a zone.
+// The archive keeps wall-clock readings as "yyyy-MM-ddTHH:mm:ss.zzz" without a zone. Read by
+// hand: ten thousand of them through QDate/QTime::fromString cost more than the query.
 QDateTime TimeFromText(const QString& text) {
-    return archive::WallTime(QDate::fromString(text.left(10), Qt::ISODate),
-                             QTime::fromString(text.mid(11), Qt::ISODateWithMs));
+    const auto number = [&text](qsizetype at, qsizetype digits, bool* ok) {
+        int value = 0;
+        for (qsizetype i = at; i < at + digits; ++i) {
+            const int d = i < text.size() ? text[i].digitValue() : -1;
+            if (d < 0) *ok = false;
+            value = value * 10 + std::max(d, 0);
+        }
+        return value;
+    };
+    bool ok = text.size() >= 19 && text[4] == u'-' && text[7] == u'-' && text[10] == u'T' &&
+              text[13] == u':' && text[16] == u':';
+    const QDate date(number(0, 4, &ok), number(5, 2, &ok), number(8, 2, &ok));
+    const int ms = text.size() >= 23 && text[19] == u'.' ? number(20, 3, &ok) : 0;
+    const QTime time(number(11, 2, &ok), number(14, 2, &ok), number(17, 2, &ok), ms);
+    if (!ok || !date.isValid() || !time.isValid())
+        return archive::WallTime(QDate::fromString(text.left(10), Qt::ISODate),
+                                 QTime::fromString(text.mid(11), Qt::ISODateWithMs));
+    return archive::WallTime(date, time);
 }
 
 // Reads in one snapshot; the connection is read-only, so a station writing beside it is never
@@ -110,6 +127,8 @@ QString ReadExamList(const QString& path, std::vector<ExamListRow>& rows) {
         if (!db.open()) {
             error = ErrorText(db.lastError());
         } else {
+            // Mapped rather than read page by page: the list scans the whole examination table.
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA mmap_size=268435456"));
             if (!db.transaction()) error = ErrorText(db.lastError());
             if (error.isEmpty()) error = ReadRows(db, rows);
             db.rollback();

@@ -33,8 +33,10 @@ bool HasOption(int argc, const char* const* argv, const char* option) {
 // A PDF needs fonts and a painter but no screen: without a display the offscreen platform serves.
 void UseOffscreenWithoutDisplay() {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    // A platform that needs a display (xcb, wayland) would end the program without one.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        platform != "offscreen" && platform != "minimal")
         qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
 }

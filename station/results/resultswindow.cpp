@@ -171,12 +171,10 @@ ResultsWindow::ResultsWindow(QString databasePath, QLocale locale, QWidget* pare
     chartsLayout->addWidget(m_pathChart);
     sides->addWidget(m_report);
     sides->addWidget(charts);
-    sides->setStretchFactor(0, 2);
-    sides->setStretchFactor(1, 3);
+    sides->setSizes({480, 720});
     detailLayout->addWidget(sides, 1);
     split->addWidget(detail);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 2);
+    split->setSizes({280, 460});
     layout->addWidget(split, 1);
     setCentralWidget(central);
 
@@ -267,7 +265,9 @@ void ResultsWindow::Reload() {
                             .arg(QDir::toNativeSeparators(m_path), openError));
     }
     // The chosen examination is read again as the list resets: one in progress may have moved on.
+    m_reread = true;
     m_model->SetRows(std::move(rows));
+    if (m_reread) ShowChosen();
     UpdateCount();
 }
 
@@ -287,7 +287,7 @@ void ResultsWindow::SelectExam(qint64 id) {
     m_list->selectionModel()->setCurrentIndex(
         index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_list->scrollTo(index);
-    if (!m_shown || m_shown->id != id) ShowChosen();
+    ShowChosen();
 }
 
 void ResultsWindow::ShowChosen() {
@@ -296,12 +296,14 @@ void ResultsWindow::ShowChosen() {
     QString error;
     if (current.isValid()) {
         const qint64 id = m_model->data(current, ExamListModel::IdRole).toLongLong();
+        if (m_shown && m_shown->id == id && !m_reread) return;
         if (!m_database.IsOpen())
             error = m_database.Open(m_path, archive::ResultsDatabase::Mode::ReadOnly);
         if (error.isEmpty()) error = m_database.Load(id, record);
         if (!error.isEmpty())
             ShowProblem(QStringLiteral("Не удалось прочитать обследование №%1: %2.").arg(id).arg(error));
     }
+    m_reread = false;
     m_shown = std::move(record);
     m_times->SetRecord(m_shown ? &*m_shown : nullptr);
     m_pathChart->SetRecord(m_shown ? &*m_shown : nullptr);

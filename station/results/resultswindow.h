@@ -66,6 +66,8 @@ protected:
 
 private:
     void BuildActions();
+    // Shows the examination of the current row; reads it again only when it is another one or
+    // the list was read again.
     void ShowChosen();
     void ShowProblem(const QString& text);
     void UpdateCount();
@@ -89,6 +91,7 @@ private:
     QLabel* m_count = nullptr;
     std::optional<archive::ExamRecord> m_shown;
     QElapsedTimer m_sinceReload;
+    bool m_reread = false;
     QAction* m_print = nullptr;
     QAction* m_pdf = nullptr;
 };
