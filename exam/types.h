@@ -27,14 +27,6 @@ struct TaskResult {
 // Indexed by task number 1..20; index 0 is unused.
 using TaskTable = std::array<TaskResult, TaskCount + 1>;
 
-struct TestScore {
-    std::int32_t Correct = 0;
-    std::int32_t Answered = 0;
-    double MeanSeconds = 0.0;
-    double SdSeconds = 0.0;
-    double VariationPercent = 0.0;
-};
-
 // One step of the examinee's path through the test.
 struct PathStep {
     enum class Kind { Answer, Move };
@@ -43,6 +35,14 @@ struct PathStep {
     std::int32_t task = 1;    // Answer: the task answered; Move: the task now on screen
     std::int32_t answer = 0;  // Answer: 1..5 (given or changed); Move: 0
     bool operator==(const PathStep&) const = default;
+};
+
+struct TestScore {
+    std::int32_t Correct = 0;
+    std::int32_t Answered = 0;
+    double MeanSeconds = 0.0;
+    double SdSeconds = 0.0;
+    double VariationPercent = 0.0;
 };
 
 struct Colour {
