@@ -157,7 +157,7 @@ ResultsWindow::ResultsWindow(QString databasePath, QLocale locale, QWidget* pare
     m_report->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont mono(ReportFontFamily());
     mono.setStyleHint(QFont::Monospace);
-    mono.setPixelSize(13);
+    mono.setPixelSize(12);
     m_report->setFont(mono);
     auto* charts = new QWidget(sides);
     auto* chartsLayout = new QVBoxLayout(charts);

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPageLayout>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -92,6 +94,20 @@ private slots:
         const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
         const archive::ExamRecord record = resultstest::WorkedExample(m_locale);
         QCOMPARE(results::WriteReportPdf(pdf, record, m_locale), QString());
+        CheckPdf(pdf, record);
+    }
+
+    // The printer gets the same page: here a printer that prints to a PDF file.
+    void printerGetsTheSamePage() {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
+        const archive::ExamRecord record = resultstest::WorkedExample(m_locale);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                          QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+        QCOMPARE(results::PrintReport(printer, record, m_locale), QString());
         CheckPdf(pdf, record);
     }
 
