@@ -3,9 +3,11 @@
 // with its list filled and the first examination shown, and the time the list takes to narrow
 // at each keystroke of a filter and at a change of the date range.
 //   bench_results [examinations] [archive file]
+// An archive file that exists already is measured as it is.
 #include <QApplication>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -62,18 +64,28 @@ double CpuMs() { return static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
+    int count = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
     QTemporaryDir dir;
     const QString path = argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath(QStringLiteral("results.sqlite"));
     QTextStream out(stdout);
 
-    QElapsedTimer fill;
-    fill.start();
-    if (QString error = Fill(path, count); !error.isEmpty()) {
-        out << "archive: " << error << "\n";
-        return 1;
+    if (QFileInfo::exists(path)) {
+        std::vector<results::ExamListRow> rows;
+        if (QString error = results::ReadExamList(path, rows); !error.isEmpty()) {
+            out << "archive: " << error << "\n";
+            return 1;
+        }
+        count = static_cast<int>(rows.size());
+        out << "archive " << path << " of " << count << " examinations\n";
+    } else {
+        QElapsedTimer fill;
+        fill.start();
+        if (QString error = Fill(path, count); !error.isEmpty()) {
+            out << "archive: " << error << "\n";
+            return 1;
+        }
+        out << "archive of " << count << " examinations written in " << Ms(fill) << " ms\n";
     }
-    out << "archive of " << count << " examinations written in " << Ms(fill) << " ms\n";
 
     // Opening: the list read and shown, the newest examination chosen with its report and charts.
     std::vector<double> opens, openCpu;

@@ -76,6 +76,7 @@ QString ReadRows(QSqlDatabase& db, std::vector<ExamListRow>& rows) {
         r.code = q.value(1).toString();
         r.name = q.value(2).toString();
         r.identifiedAt = TimeFromText(q.value(3).toString());
+        r.sortTime = r.identifiedAt.toMSecsSinceEpoch();
         r.status = archive::StatusFromKey(q.value(4).toString())
                        .value_or(archive::ExamStatus::Interrupted);
         if (!q.value(5).isNull() && r.status == archive::ExamStatus::Complete) {
@@ -201,7 +202,7 @@ void ExamListModel::Reorder() {
         int c = 0;
         switch (m_sortColumn) {
             case DateColumn:
-                c = x.identifiedAt < y.identifiedAt ? -1 : (y.identifiedAt < x.identifiedAt ? 1 : 0);
+                c = x.sortTime < y.sortTime ? -1 : (y.sortTime < x.sortTime ? 1 : 0);
                 break;
             case CodeColumn: c = QString::localeAwareCompare(x.codeKey, y.codeKey); break;
             case NameColumn: c = QString::localeAwareCompare(x.nameKey, y.nameKey); break;

@@ -17,6 +17,7 @@ namespace results {
 struct ExamListRow {
     qint64 id = 0;
     QDateTime identifiedAt;  // the station's wall-clock reading
+    qint64 sortTime = 0;     // the same as a number, for sorting
     QString code;
     QString name;
     archive::ExamStatus status = archive::ExamStatus::InProgress;
