@@ -13,7 +13,7 @@ namespace results {
 
 SignInDialog::SignInDialog(station::SignInStore store, QWidget* parent)
     : QDialog(parent), m_store(std::move(store)) {
-    setWindowTitle(QStringLiteral("ORVID-Figure — результаты: вход"));
+    setWindowTitle(QStringLiteral("Вход"));  // the platform adds the application's name
     setObjectName(QStringLiteral("SignInDialog"));
     auto* layout = new QVBoxLayout(this);
     auto* intro = new QLabel(QStringLiteral("Результаты обследований видит только оператор станции.\n"
