@@ -45,15 +45,14 @@ count_colour() {  # png colour: pixels of exactly that colour on the whole scree
   convert "$out/$1.png" -fill black +opaque "$2" -fill white -opaque "$2" -format "%[fx:mean*w*h]" info: | cut -d. -f1
 }
 
-# ---- the archive: the station's own end-to-end run where it kept one, else examinations kept
-# through the station's core and archive ----
+# ---- the archive: the station's own end-to-end run's where that run kept one, and then the
+# worked example of the report kept through the station's core and archive, the newest ----
 if [ -n "$station_archive" ] && [ -s "$station_archive" ]; then
   cp "$station_archive" "$db"
-  pass "archive of the station's end-to-end run"
-else
-  "$driver" "$db" "$out/reports" "$out/fallback" complete || fail "the examination was not kept"
-  pass "a complete examination kept through the station's core and archive"
+  pass "archive of the station's end-to-end run: $("$app" --list | grep -c "^ *[0-9]") examination(s)"
 fi
+"$driver" "$db" "$out/reports" "$out/fallback" complete || fail "the examination was not kept"
+pass "the worked example kept through the station's core and archive"
 count_before=$("$app" --list | grep -c "завершено" || true)
 [ "$count_before" -ge 1 ] || fail "no complete examination in the archive"
 
@@ -97,7 +96,7 @@ pass "F5 lists the new examination, the chosen one stays chosen"
 [ "$("$app" --list | grep -c "прервано" || true)" -ge 1 ] || fail "the interrupted examination is not listed"
 
 # ---- the same page as a PDF without a display ----
-id=$("$app" --list | awk '/завершено/ {print $1; exit}')
+id=$("$app" --list | awk '/К-25/ && /завершено/ {print $1; exit}')
 ru env -u DISPLAY "$app" --export-pdf "$id" "$out/exam.pdf" >"$out/pdf.log" 2>&1 || fail "--export-pdf: $(cat "$out/pdf.log")"
 pdftotext -layout "$out/exam.pdf" - | grep -q "N+ ответов = 11 (из 15)" || fail "the PDF lacks the report's result line"
 pass "--export-pdf writes the report as text"
