@@ -49,7 +49,24 @@ bool IsExportPdfCommand(int argc, const char* const* argv) {
     return HasOption(argc, argv, ExportPdfOption);
 }
 
+// True where a window can be shown: a display, or a platform asked for by name.
+bool CanShowWindow() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qgetenv("QT_QPA_PLATFORM") != "xcb" &&
+            !qgetenv("QT_QPA_PLATFORM").startsWith("wayland"));
+#else
+    return true;
+#endif
+}
+
 int RunResultsWindow(int argc, char* argv[]) {
+    if (!CanShowWindow()) {
+        std::fputs("Окну результатов нужен дисплей. Без дисплея: orvid-figure --list, --show N, "
+                   "--export-pdf N ФАЙЛ, --export-csv ФАЙЛ.\n",
+                   stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(ApplicationName));
     QApplication::setApplicationDisplayName(QStringLiteral("ORVID-Figure — результаты"));

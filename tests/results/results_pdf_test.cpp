@@ -157,6 +157,8 @@ private slots:
             {{"--export-pdf", "99", dir.filePath("x.pdf")}, 1, "Обследования №99 в базе нет."},
             {{"--export-pdf", "abc", dir.filePath("x.pdf")}, 2, "целым числом"},
             {{"--export-pdf", "1"}, 2, "Использование"},
+            // The window, without a display: a message instead of the platform's abort.
+            {{"--results"}, 1, "Окну результатов нужен дисплей"},
         };
         for (const Case& c : cases) {
             run(c.args, &code, &err);
