@@ -5,6 +5,7 @@
 //   cursor             "x y"
 //   screen             "w h" of the primary screen
 //   window TITLE       the visible top-level window with exactly that title: "x y w h" or "none"
+//   client TITLE       the client area of that window on the screen: "x y w h" or "none"
 //   foreground         the title of the foreground window
 //   close TITLE        asks that window to close (WM_CLOSE): "ok" or "none"
 //   quit
@@ -91,6 +92,16 @@ std::string Answer(const std::string& line) {
     if (command == "window") {
         HWND window = FindVisible(argument);
         return window != nullptr ? Rect(window) : "none";
+    }
+    if (command == "client") {
+        HWND window = FindVisible(argument);
+        if (window == nullptr) return "none";
+        RECT r{};
+        GetClientRect(window, &r);
+        POINT origin{0, 0};
+        ClientToScreen(window, &origin);
+        return std::to_string(origin.x) + " " + std::to_string(origin.y) + " " + std::to_string(r.right) +
+               " " + std::to_string(r.bottom);
     }
     if (command == "foreground") {
         HWND window = GetForegroundWindow();
