@@ -14,6 +14,7 @@
 #   ORVID_WINDOWS_CACHE  cache folder (default /var/cache/orvid-figure when writable, otherwise
 #                        ${XDG_CACHE_HOME:-~/.cache}/orvid-figure)
 #   ORVID_JOBS           parallel build jobs (default: the number of CPUs)
+#   ORVID_NICE           niceness of the Qt build (default 19: the machine stays responsive)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -21,7 +22,7 @@ qt_only=0
 for arg in "$@"; do
   case "$arg" in
     --qt-only) qt_only=1 ;;
-    -h|--help) sed -n '2,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,/^set -euo/p' "${BASH_SOURCE[0]}" | sed -n 's/^# \{0,1\}//p'; exit 0 ;;
     *) echo "build-windows.sh: unknown argument '$arg' (try --help)" >&2; exit 2 ;;
   esac
 done
@@ -185,7 +186,7 @@ build_qt() {
     -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_textmarkdownreader=OFF \
     >"$work/configure.log" 2>&1 || { tail -n 60 "$work/configure.log" >&2; die "Qt's configuration failed (see $work/configure.log)"; }
   log "Building Qt for Windows with $jobs jobs (the first time only; about half an hour on two cores)"
-  nice -n 19 cmake --build "$work" --parallel "$jobs" >"$work/build.log" 2>&1 \
+  nice -n "${ORVID_NICE:-19}" cmake --build "$work" --parallel "$jobs" >"$work/build.log" 2>&1 \
     || { grep -m5 -B2 -A10 'error' "$work/build.log" >&2 || tail -n 60 "$work/build.log" >&2; die "Qt's build failed (see $work/build.log)"; }
   cmake --install "$work" >"$work/install.log" 2>&1 || die "Qt's installation failed (see $work/install.log)"
   echo "Qt for Windows built in $(( ($(date +%s) - started) / 60 )) min" | tee "$qt_prefix/.orvid-build-time" >&2
@@ -310,7 +311,11 @@ make_installer() {
 }
 
 install_packages
+# One build of the cache at a time: a second run waits for the first and then reuses its Qt.
+exec 9>"$cache/.lock"
+flock 9
 build_qt
+flock -u 9
 [ "$qt_only" -eq 1 ] && exit 0
 build_station
 make_folder
