@@ -7,7 +7,7 @@
 ;          -DOUTFILE=<setup.exe> orvid-figure.nsi
 ; Silent use: setup.exe /S [/CurrentUser | /AllUsers] [/D=<folder>]; uninstall.exe /S
 
-Unicode true
+Target amd64-unicode
 SetCompressor /SOLID lzma
 ManifestDPIAware true
 
