@@ -76,9 +76,10 @@ for mode in CurrentUser AllUsers; do
   pass "$mode: installed in ${dir#"$WINEPREFIX/"}, Start-menu entry, uninstall entry under $root"
   [ -n "$(value_of "$entry" DisplayVersion)" ] || fail "$mode: the uninstall entry has no version"
   if [ -e "$dir/orvid-figure.com" ]; then
-    version=$( (cd "$dir" && "$wine" orvid-figure.com --version 2>&1) | tr -d '\r' | head -n1 || true)
-    [ -n "$version" ] || fail "$mode: the installed console program does not answer --version"
-    pass "$mode: the installed program answers: $version"
+    # The archive's listing runs without a display and ends by itself.
+    answer=$( (cd "$dir" && timeout 120 "$wine" orvid-figure.com --list 2>&1) | tr -d '\r' | head -n1 || true)
+    [ -n "$answer" ] || fail "$mode: the installed console program does not answer --list"
+    pass "$mode: the installed program answers --list: $answer"
   fi
 
   # What the user keeps: the results, and a file of the user's own in the program folder.
