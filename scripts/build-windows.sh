@@ -206,7 +206,7 @@ build_station() {
     -DORVID_MINGW_FIND_ROOTS="$qt_prefix" \
     -DCMAKE_PREFIX_PATH="$qt_prefix" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DCMAKE_BUILD_TYPE=Release -DORVID_WERROR=ON -DORVID_BUILD_TESTS=OFF \
+    -DCMAKE_BUILD_TYPE=Release -DORVID_WERROR=ON -DORVID_BUILD_TESTS=ON \
     "${launcher[@]}" ${ORVID_CMAKE_ARGS:-} >"$build.configure.log" 2>&1 \
     || { tail -n 40 "$build.configure.log" >&2; die "the station's configuration failed"; }
   nice -n 10 cmake --build "$build" --parallel "$jobs" >&2
