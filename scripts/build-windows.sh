@@ -6,7 +6,8 @@
 #
 # Debian has no Qt for MinGW, so Qt 6.4 is cross-built here once from Debian's own qt6-base source
 # package (with SQLite from Debian's sqlite3 source package) and kept in a cache folder outside the
-# work tree; later runs reuse it. The first run takes a while (about half an hour on two cores).
+# work tree; later runs reuse it. The first run takes a while (about half an hour on an idle
+# two-core machine, hours on a busy one).
 #
 # Usage: scripts/build-windows.sh [--qt-only]
 #   --qt-only   only prepare Qt for Windows in the cache (no station build, no packages)
