@@ -25,12 +25,12 @@ double NowMs() {
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
-struct Region {
+struct Watched {
     int x = 0, y = 0;
     unsigned w = 0, h = 0;
 };
 
-std::vector<char> Grab(Display* display, const Region& r) {
+std::vector<char> Grab(Display* display, const Watched& r) {
     XImage* image = XGetImage(display, DefaultRootWindow(display), r.x, r.y, r.w, r.h, AllPlanes, ZPixmap);
     if (image == nullptr) return {};
     std::vector<char> bytes(image->data, image->data + static_cast<std::size_t>(image->bytes_per_line) * r.h);
@@ -46,7 +46,7 @@ void Press(Display* display, KeySym key) {
 }
 
 // Until the region has not changed for `quietMs`, or `limitMs` have passed.
-void Settle(Display* display, const Region& r, double quietMs, double limitMs) {
+void Settle(Display* display, const Watched& r, double quietMs, double limitMs) {
     const double start = NowMs();
     std::vector<char> last = Grab(display, r);
     double since = NowMs();
@@ -69,7 +69,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "step_bench: no X display\n");
         return 1;
     }
-    Region region{0, 0, static_cast<unsigned>(DisplayWidth(display, DefaultScreen(display))),
+    Watched region{0, 0, static_cast<unsigned>(DisplayWidth(display, DefaultScreen(display))),
                   static_cast<unsigned>(DisplayHeight(display, DefaultScreen(display)))};
     if (argc > 5) {
         region = {std::atoi(argv[2]), std::atoi(argv[3]), static_cast<unsigned>(std::atoi(argv[4])),
