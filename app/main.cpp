@@ -14,7 +14,8 @@
 int main(int argc, char* argv[]) {
     // The command-line modes talk to the console in UTF-8 (on Windows also from the windowed
     // program started in a command prompt).
-    const bool commandLine = station::IsSignInCommand(argc, argv) || archive::IsArchiveCommand(argc, argv);
+    const bool commandLine = station::IsSignInCommand(argc, argv) || archive::IsArchiveCommand(argc, argv) ||
+                             results::IsExportPdfCommand(argc, argv);
     std::optional<station::ConsoleText> console;
     if (commandLine) console.emplace();
 
