@@ -2,13 +2,23 @@
 // is one line here; the station itself is built in station/root.
 #include <QCoreApplication>
 
+#include <optional>
+
 #include "station/archive/archivecli.h"
 #include "station/results/resultsapp.h"
 #include "station/root/stationroot.h"
 #include "station/signin/signincommand.h"
+#include "station/signin/terminal.h"
 #include "station/window/errorbox.h"
 
 int main(int argc, char* argv[]) {
+    // The command-line modes talk to the console in UTF-8 (on Windows also from the windowed
+    // program started in a command prompt).
+    const bool commandLine = station::IsSignInCommand(argc, argv) || archive::IsArchiveCommand(argc, argv) ||
+                             results::IsExportPdfCommand(argc, argv);
+    std::optional<station::ConsoleText> console;
+    if (commandLine) console.emplace();
+
     // Setting or clearing the operator's sign-in happens in a terminal, without a display.
     if (station::IsSignInCommand(argc, argv)) {
         QCoreApplication app(argc, argv);

@@ -9,8 +9,10 @@ namespace archive {
 
 ArchiveConfig DefaultArchiveConfig() {
     ArchiveConfig config;
+    // The local application data: on Windows the database stays on this PC instead of roaming
+    // with the profile; elsewhere the same folder as the other application data.
     config.databasePath =
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/results.sqlite";
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/results.sqlite";
     config.resultsFolder =
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/ORVID-Figure";
     config.fallbackFolder = QDir::tempPath();

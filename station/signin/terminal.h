@@ -20,4 +20,20 @@ private:
     bool m_active = false;
 };
 
+// For as long as it lives, the console the program's standard streams are on exchanges text in
+// UTF-8, as the program writes and reads it, and a windowed program started from a command
+// prompt writes to and reads from that prompt's console. Nothing to do where terminals already
+// speak UTF-8 (Linux).
+class ConsoleText {
+public:
+    ConsoleText();
+    ~ConsoleText();
+    ConsoleText(const ConsoleText&) = delete;
+    ConsoleText& operator=(const ConsoleText&) = delete;
+
+private:
+    unsigned m_inputCodePage = 0;
+    unsigned m_outputCodePage = 0;
+};
+
 }  // namespace station

@@ -46,4 +46,7 @@ EchoOff::~EchoOff() {
         sigaction(RestoringSignals[i], &g_previous[i], nullptr);
 }
 
+ConsoleText::ConsoleText() = default;
+ConsoleText::~ConsoleText() = default;
+
 }  // namespace station

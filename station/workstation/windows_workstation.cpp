@@ -19,8 +19,9 @@ namespace {
 
 constexpr const char* TaskbarClass = "Shell_TrayWnd";
 constexpr UINT AtEnd = 0xFFFF;
-// "О программе" in the Windows-1251 code page.
-constexpr const char* AboutItemText = "\xCE \xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE5";
+// "О программе" in UTF-16: right on every Windows, whatever its ANSI code page.
+constexpr const wchar_t* AboutItemText =
+    L"\u041E \u043F\u0440\u043E\u0433\u0440\u0430\u043C\u043C\u0435";
 
 // Whether this process has the taskbar hidden; read by the handlers of a fatal end.
 std::atomic<bool> g_taskbarHidden{false};
@@ -126,8 +127,8 @@ void WindowsWorkstation::MovePointer(std::uint16_t x, std::uint16_t y) {
 
 void WindowsWorkstation::AddAboutCommand() {
     HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(m_mainWindow), FALSE);
-    InsertMenuA(menu, AtEnd, MF_SEPARATOR, exam::AboutCommandId, "");
-    InsertMenuA(menu, AtEnd, MF_BYPOSITION, exam::AboutCommandId, AboutItemText);
+    InsertMenuW(menu, AtEnd, MF_SEPARATOR, exam::AboutCommandId, L"");
+    InsertMenuW(menu, AtEnd, MF_BYPOSITION, exam::AboutCommandId, AboutItemText);
 }
 
 }  // namespace station

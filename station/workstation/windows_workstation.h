@@ -32,7 +32,8 @@ public:
     void ShowTaskbar() override;
     // mouse_event with MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE in normalised coordinates.
     void MovePointer(std::uint16_t x, std::uint16_t y) override;
-    // A separator and "О программе" (command 1025) at the end of the main window's system menu.
+    // A separator and "О программе" (command 1025) at the end of the main window's system menu,
+    // in UTF-16.
     void AddAboutCommand() override;
 
 private:

@@ -5,15 +5,14 @@
 
 #include <memory>
 
-#include "cue_player.h"
-#include "wav_decoder.h"
-
 #if defined(ORVID_HAVE_CONTENT)
 #include "content/content.h"
 #endif
 #if defined(_WIN32)
 #include "windows_workstation.h"
 #else
+#include "cue_player.h"
+#include "wav_decoder.h"
 #include "x11_workstation.h"
 #endif
 

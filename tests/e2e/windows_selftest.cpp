@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -144,16 +145,16 @@ void TestSystemMenu() {
     Check((sep.fType & MFT_SEPARATOR) != 0 && sep.wID == 1025, "separator with 1025 second to last",
           std::to_string(sep.fType) + "/" + std::to_string(sep.wID));
 
-    char text[64] = {};
-    MENUITEMINFOA item{};
+    wchar_t text[64] = {};
+    MENUITEMINFOW item{};
     item.cbSize = sizeof item;
     item.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING;
     item.dwTypeData = text;
-    item.cch = sizeof text;
-    GetMenuItemInfoA(menu, static_cast<UINT>(after - 1), TRUE, &item);
-    const char expected[] = "\xCE \xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE5";
-    Check(item.wID == 1025 && (item.fType & MFT_SEPARATOR) == 0 && std::strcmp(text, expected) == 0,
-          "\"About\" item (Windows-1251) with 1025 last", std::to_string(item.wID));
+    item.cch = sizeof text / sizeof text[0];
+    GetMenuItemInfoW(menu, static_cast<UINT>(after - 1), TRUE, &item);
+    const wchar_t expected[] = L"\u041E \u043F\u0440\u043E\u0433\u0440\u0430\u043C\u043C\u0435";
+    Check(item.wID == 1025 && (item.fType & MFT_SEPARATOR) == 0 && std::wcscmp(text, expected) == 0,
+          "\"About\" item (UTF-16, whatever the code page) with 1025 last", std::to_string(item.wID));
     DestroyWindow(main);
 }
 

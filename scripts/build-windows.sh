@@ -1,0 +1,326 @@
+#!/usr/bin/env bash
+# Builds the station for 64-bit Windows on Debian and packs it in dist/:
+#   dist/orvid-figure-<version>-windows-x86_64/      the program with every DLL and plugin it needs
+#   dist/orvid-figure-<version>-windows-x86_64.zip   the same folder, zipped
+#   dist/orvid-figure-<version>-setup.exe            an installer (per user or for all users)
+#
+# Debian has no Qt for MinGW, so Qt 6.4 is cross-built here once from Debian's own qt6-base source
+# package (with SQLite from Debian's sqlite3 source package) and kept in a cache folder outside the
+# work tree; later runs reuse it. The first run takes a while (about half an hour on an idle
+# two-core machine, hours on a busy one).
+#
+# Usage: scripts/build-windows.sh [--qt-only]
+#   --qt-only   only prepare Qt for Windows in the cache (no station build, no packages)
+# Environment:
+#   ORVID_WINDOWS_CACHE  cache folder (default /var/cache/orvid-figure when writable, otherwise
+#                        ${XDG_CACHE_HOME:-~/.cache}/orvid-figure)
+#   ORVID_JOBS           parallel build jobs (default: the number of CPUs)
+#   ORVID_NICE           niceness of the Qt build (default 19: the machine stays responsive)
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+qt_only=0
+for arg in "$@"; do
+  case "$arg" in
+    --qt-only) qt_only=1 ;;
+    -h|--help) sed -n '2,/^set -euo/p' "${BASH_SOURCE[0]}" | sed -n 's/^# \{0,1\}//p'; exit 0 ;;
+    *) echo "build-windows.sh: unknown argument '$arg' (try --help)" >&2; exit 2 ;;
+  esac
+done
+
+if [ -n "${ORVID_WINDOWS_CACHE:-}" ]; then
+  cache="$ORVID_WINDOWS_CACHE"
+elif mkdir -p /var/cache/orvid-figure 2>/dev/null && [ -w /var/cache/orvid-figure ]; then
+  cache=/var/cache/orvid-figure
+else
+  cache="${XDG_CACHE_HOME:-$HOME/.cache}/orvid-figure"
+fi
+mkdir -p "$cache"
+cache="$(cd "$cache" && pwd)"
+jobs="${ORVID_JOBS:-$(nproc)}"
+triplet=x86_64-w64-mingw32
+toolchain="$root/cmake/mingw-w64-x86_64.cmake"
+
+# Versions of what gets built into the cache; a change here rebuilds it.
+qt_config_id=qt6.4-mingw-v1
+sqlite_config_id=sqlite-mingw-v1
+qt_prefix="$cache/qt6-mingw"
+sqlite_prefix="$cache/sqlite-mingw"
+
+log() { printf '\n== %s\n' "$*" >&2; }
+die() { printf 'build-windows.sh: %s\n' "$*" >&2; exit 1; }
+
+# --- 1. Debian packages -----------------------------------------------------------------------
+packages=(
+  build-essential cmake ninja-build pkg-config dpkg-dev xz-utils tcl
+  qt6-base-dev qt6-base-dev-tools
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  nsis zip
+)
+install_packages() {
+  local missing=() p
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  log "Installing: ${missing[*]}"
+  local sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# --- 2. Debian source packages, through a private apt list -----------------------------------
+# The machine's apt configuration stays untouched: the deb-src entry lives in the cache folder,
+# signed by Debian's archive key like the machine's own entries.
+debian_mirror() {
+  local uri=""
+  if [ -r /etc/apt/sources.list.d/debian.sources ]; then
+    uri="$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources)"
+  fi
+  if [ -z "$uri" ] && [ -r /etc/apt/sources.list ]; then
+    uri="$(awk '$1 == "deb" && $0 !~ /security/ { for (i = 2; i <= NF; i++) if ($i ~ /^https?:/) { print $i; exit } }' /etc/apt/sources.list)"
+  fi
+  echo "${uri:-http://deb.debian.org/debian}"
+}
+apt_private=()
+prepare_private_apt() {
+  local dir="$cache/apt" suite keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+  suite="$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")"
+  mkdir -p "$dir/lists/partial" "$dir/archives/partial"
+  [ -r "$keyring" ] || die "Debian's archive key ($keyring) is missing: install debian-archive-keyring"
+  echo "deb-src [signed-by=$keyring] $(debian_mirror) $suite main" >"$dir/sources.list"
+  apt_private=(-o "Dir::Etc::sourcelist=$dir/sources.list" -o Dir::Etc::sourceparts=-
+               -o "Dir::State::Lists=$dir/lists" -o "Dir::Cache::archives=$dir/archives"
+               -o APT::Sandbox::User=root)
+  if [ ! -e "$dir/lists/.updated" ] || [ -n "$(find "$dir/lists/.updated" -mtime +7)" ]; then
+    log "Reading the source index of Debian $suite"
+    apt-get "${apt_private[@]}" update -qq
+    touch "$dir/lists/.updated"
+  fi
+}
+# fetch_source PACKAGE -> prints the unpacked source folder
+fetch_source() {
+  local pkg="$1" dir="$cache/src" dsc
+  mkdir -p "$dir"
+  dsc="$(ls "$dir/${pkg}"_*.dsc 2>/dev/null | head -n1 || true)"
+  if [ -z "$dsc" ]; then
+    [ ${#apt_private[@]} -gt 0 ] || prepare_private_apt
+    log "Downloading Debian's $pkg source package"
+    (cd "$dir" && apt-get "${apt_private[@]}" source --download-only -qq "$pkg" >&2)
+    dsc="$(ls "$dir/${pkg}"_*.dsc | head -n1)"
+  fi
+  local unpacked="$dir/$pkg-unpacked"
+  if [ ! -e "$unpacked/.orvid-unpacked" ]; then
+    rm -rf "$unpacked"
+    # The .dsc came through apt's signed index; dpkg-source checks the tarballs against it.
+    (cd "$dir" && dpkg-source -x "$dsc" "$unpacked" >&2)
+    touch "$unpacked/.orvid-unpacked"
+  fi
+  echo "$unpacked"
+}
+
+# --- 3. SQLite for MinGW ----------------------------------------------------------------------
+build_sqlite() {
+  if [ -e "$sqlite_prefix/.orvid-$sqlite_config_id" ]; then return 0; fi
+  local src work
+  src="$(fetch_source sqlite3)"
+  work="$cache/build/sqlite"
+  rm -rf "$work" "$sqlite_prefix"
+  mkdir -p "$work" "$sqlite_prefix/include" "$sqlite_prefix/lib"
+  log "Building SQLite for Windows"
+  # The amalgamation (one sqlite3.c) is generated by the source tree's own tools on this machine,
+  # then compiled with MinGW.
+  (cd "$work" && "$src/configure" --disable-tcl --disable-readline >/dev/null && nice -n 19 make -j"$jobs" sqlite3.c sqlite3.h >/dev/null)
+  local defines=(-DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_ENABLE_FTS5
+                 -DSQLITE_ENABLE_RTREE -DSQLITE_DQS=0 -DSQLITE_OMIT_LOAD_EXTENSION)
+  nice -n 19 "$triplet-gcc-posix" -O2 "${defines[@]}" -c "$work/sqlite3.c" -o "$work/sqlite3.o"
+  "$triplet-gcc-ar-posix" rcs "$sqlite_prefix/lib/libsqlite3.a" "$work/sqlite3.o"
+  cp "$work/sqlite3.h" "$src/src/sqlite3ext.h" "$sqlite_prefix/include/" 2>/dev/null \
+    || cp "$work/sqlite3.h" "$sqlite_prefix/include/"
+  grep -m1 '#define SQLITE_VERSION ' "$work/sqlite3.h" >&2
+  touch "$sqlite_prefix/.orvid-$sqlite_config_id"
+}
+
+# --- 4. Qt 6.4 for MinGW ----------------------------------------------------------------------
+build_qt() {
+  if [ -e "$qt_prefix/.orvid-$qt_config_id" ]; then
+    log "Reusing Qt for Windows in $qt_prefix"
+    return 0
+  fi
+  local host_version
+  host_version="$(dpkg-query -W -f='${Version}' qt6-base-dev)"
+  build_sqlite
+  local src work started
+  src="$(fetch_source qt6-base)"
+  work="$cache/build/qt6-base"
+  started=$(date +%s)
+  log "Configuring Qt for Windows (host tools: Debian's Qt $host_version)"
+  rm -rf "$qt_prefix"
+  mkdir -p "$work"
+  # Only what the station uses: Core, Gui, Widgets, PrintSupport, Concurrent, Network (password
+  # hashing), Sql with SQLite,
+  # the windows platform plugin and the Windows styles. Third-party code is Qt's own bundled copy,
+  # so nothing is looked for on the build machine. The +dfsg source has no wintab headers, hence no
+  # tablet events.
+  cmake -S "$src" -B "$work" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DORVID_MINGW_FIND_ROOTS="$sqlite_prefix" \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
+    -DQT_HOST_PATH=/usr \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DBUILD_SHARED_LIBS=ON \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+    -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF -DFEATURE_dbus=OFF \
+    -DFEATURE_tabletevent=OFF \
+    -DFEATURE_ssl=OFF -DFEATURE_openssl=OFF -DFEATURE_schannel=OFF \
+    -DFEATURE_testlib=OFF -DFEATURE_xml=OFF \
+    -DFEATURE_sql=ON -DFEATURE_sql_sqlite=ON -DFEATURE_system_sqlite=ON \
+    -DFEATURE_sql_odbc=OFF -DFEATURE_sql_psql=OFF -DFEATURE_sql_mysql=OFF \
+    -DFEATURE_sql_oci=OFF -DFEATURE_sql_db2=OFF -DFEATURE_sql_ibase=OFF \
+    -DSQLite3_INCLUDE_DIR="$sqlite_prefix/include" \
+    -DSQLite3_LIBRARY="$sqlite_prefix/lib/libsqlite3.a" \
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
+    -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF \
+    -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_textmarkdownreader=OFF \
+    >"$work/configure.log" 2>&1 || { tail -n 60 "$work/configure.log" >&2; die "Qt's configuration failed (see $work/configure.log)"; }
+  log "Building Qt for Windows with $jobs jobs (the first time only; about half an hour on two cores)"
+  nice -n "${ORVID_NICE:-19}" cmake --build "$work" --parallel "$jobs" >"$work/build.log" 2>&1 \
+    || { grep -m5 -B2 -A10 'error' "$work/build.log" >&2 || tail -n 60 "$work/build.log" >&2; die "Qt's build failed (see $work/build.log)"; }
+  cmake --install "$work" >"$work/install.log" 2>&1 || die "Qt's installation failed (see $work/install.log)"
+  echo "Qt for Windows built in $(( ($(date +%s) - started) / 60 )) min" | tee "$qt_prefix/.orvid-build-time" >&2
+  touch "$qt_prefix/.orvid-$qt_config_id"
+}
+
+# --- 5. The station for Windows ---------------------------------------------------------------
+version="$(sed -n 's/^project(OrvidFigure VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+[ -n "$version" ] || die "no project version in CMakeLists.txt"
+build="${ORVID_WINDOWS_BUILD_DIR:-$root/build-windows}"
+build_station() {
+  log "Building the station for Windows in $build"
+  local launcher=()
+  command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  cmake -S "$root" -B "$build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DORVID_MINGW_FIND_ROOTS="$qt_prefix" \
+    -DCMAKE_PREFIX_PATH="$qt_prefix" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DCMAKE_BUILD_TYPE=Release -DORVID_WERROR=ON -DORVID_BUILD_TESTS=ON \
+    "${launcher[@]}" ${ORVID_CMAKE_ARGS:-} >"$build.configure.log" 2>&1 \
+    || { tail -n 40 "$build.configure.log" >&2; die "the station's configuration failed"; }
+  nice -n 10 cmake --build "$build" --parallel "$jobs" >&2
+}
+
+# --- 6. The program folder: the station, the Qt DLLs and plugins, the MinGW runtime -----------
+name="orvid-figure-$version-windows-x86_64"
+dist="$root/dist"
+folder="$dist/$name"
+# Where the DLLs a Windows file asks for are looked up; a DLL found nowhere here is a system DLL.
+dll_dirs=("$qt_prefix/bin" "/usr/lib/gcc/$triplet/$("$triplet-gcc-posix" -dumpversion)"
+          "/usr/$triplet/lib" "/usr/$triplet/bin")
+# Anything else a file asks for must be Windows' own: a Qt, MinGW or SQLite DLL that is not
+# found stops the build rather than making a folder that fails on a clean Windows.
+is_system_dll() {
+  case "${1,,}" in
+    qt6*|lib*|*sqlite*) return 1 ;;
+  esac
+  return 0
+}
+# ship_dependencies FILE: copies every non-system DLL FILE needs (and theirs) next to the program.
+ship_dependencies() {
+  local dll dir found
+  while read -r dll; do
+    [ -e "$folder/$dll" ] && continue
+    found=""
+    for dir in "${dll_dirs[@]}"; do
+      if [ -e "$dir/$dll" ]; then found="$dir/$dll"; break; fi
+    done
+    if [ -z "$found" ]; then
+      is_system_dll "$dll" && continue
+      die "$(basename "$1") needs $dll, which is not found in ${dll_dirs[*]}"
+    fi
+    cp "$found" "$folder/$dll"
+    ship_dependencies "$folder/$dll"
+  done < <("$triplet-objdump" -p "$1" | sed -n 's/^\s*DLL Name: //p')
+}
+# The plugins the station loads: the Windows platform, the Windows styles, SQLite, the picture
+# formats of its content (GIF, ICO).
+plugins=(platforms/qwindows.dll styles/qwindowsvistastyle.dll sqldrivers/qsqlite.dll
+         imageformats/qgif.dll imageformats/qico.dll)
+make_folder() {
+  log "Making $folder"
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  local exe f
+  for exe in orvid-figure.exe orvid-figure.com; do
+    f="$(find "$build" -name "$exe" -type f | head -n1)"
+    if [ -n "$f" ]; then cp "$f" "$folder/$exe"; fi
+  done
+  [ -e "$folder/orvid-figure.exe" ] || die "the build made no orvid-figure.exe"
+  for f in "${plugins[@]}"; do
+    [ -e "$qt_prefix/plugins/$f" ] || die "Qt for Windows has no plugin $f"
+    mkdir -p "$folder/$(dirname "$f")"
+    cp "$qt_prefix/plugins/$f" "$folder/$f"
+  done
+  for f in "$folder"/*.exe "$folder"/*.com "$folder"/*/*.dll; do
+    [ -e "$f" ] && ship_dependencies "$f"
+  done
+  # Release files carry no debugging sections.
+  find "$folder" \( -name '*.dll' -o -name '*.exe' -o -name '*.com' \) -exec "$triplet-strip" --strip-unneeded {} +
+  cp "$root/content/mainicon.ico" "$folder/icon.ico"
+  # Qt looks for its plugins next to the program.
+  printf '[Paths]\nPrefix=.\nPlugins=.\n' >"$folder/qt.conf"
+  sed 's/$/\r/' "$root/packaging/windows/README.txt" >"$folder/README.txt"
+}
+
+# --- 7. The zip and the installer -------------------------------------------------------------
+make_zip() {
+  log "Zipping $name.zip"
+  rm -f "$dist/$name.zip"
+  (cd "$dist" && zip -qr -X "$name.zip" "$name")
+}
+make_installer() {
+  local setup="$dist/orvid-figure-$version-setup.exe" files="$build/installer-files.nsh"
+  log "Making the installer $(basename "$setup")"
+  # The installer's file list: every file of the folder in, and exactly those out again.
+  {
+    echo '!macro OrvidInstallFiles'
+    (cd "$folder" && find . -type d | sort) | while read -r d; do
+      d="${d#./}"; [ "$d" = . ] && d=""
+      echo "  SetOutPath \"\$INSTDIR${d:+\\${d//\//\\}}\""
+      (cd "$folder/${d:-.}" && find . -maxdepth 1 -type f | sort) | while read -r f; do
+        echo "  File \"$folder/${d:+$d/}${f#./}\""
+      done
+    done
+    echo '!macroend'
+    echo '!macro OrvidRemoveFiles'
+    (cd "$folder" && find . -type f | sort) | while read -r f; do
+      f="${f#./}"; echo "  Delete \"\$INSTDIR\\${f//\//\\}\""
+    done
+    (cd "$folder" && find . -mindepth 1 -type d | sort -r) | while read -r d; do
+      d="${d#./}"; echo "  RMDir \"\$INSTDIR\\${d//\//\\}\""
+    done
+    echo '!macroend'
+  } >"$files"
+  local size_kb
+  size_kb=$(du -sk "$folder" | cut -f1)
+  rm -f "$setup"
+  makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSOURCE_DIR="$folder" -DFILES="$files" \
+    -DOUTFILE="$setup" -DESTIMATED_SIZE_KB="$size_kb" "$root/packaging/windows/orvid-figure.nsi" >&2
+}
+
+install_packages
+# One build of the cache at a time: a second run waits for the first and then reuses its Qt.
+exec 9>"$cache/.lock"
+flock 9
+build_qt
+flock -u 9
+[ "$qt_only" -eq 1 ] && exit 0
+build_station
+make_folder
+make_zip
+make_installer
+log "Done:"
+ls -l "$dist" >&2
