@@ -136,6 +136,8 @@ public:
         (void)code, (void)name, (void)at;
     }
     virtual void TestStarted(double instructionSeconds) { (void)instructionSeconds; }
+    // After each recorded answer and each move between tasks, before ResultsChanged.
+    virtual void PathStepTaken(const PathStep& step) { (void)step; }
     // After every recorded answer and every move between tasks.
     virtual void ResultsChanged(const TaskTable& results, std::int32_t currentTask) {
         (void)results, (void)currentTask;

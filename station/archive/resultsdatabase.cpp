@@ -15,7 +15,8 @@ namespace archive {
 
 namespace {
 
-constexpr int SchemaVersion = 1;
+constexpr int SchemaVersion = 2;
+constexpr int ApplicationId = 0x4F524647;
 
 // A key press should never wait long on a database another program holds.
 constexpr const char* BusyTimeoutOption = "QSQLITE_BUSY_TIMEOUT=250";
@@ -36,7 +37,10 @@ const char* const Schema[] = {
         sd_seconds REAL,
         variation_percent REAL,
         report TEXT,
-        report_file TEXT))",
+        report_file TEXT,
+        session TEXT,
+        path_recorded INTEGER NOT NULL DEFAULT 0,
+        revision INTEGER NOT NULL DEFAULT 0))",
     R"(CREATE TABLE task_result (
         examination_id INTEGER NOT NULL REFERENCES examination(id) ON DELETE CASCADE,
         task INTEGER NOT NULL CHECK (task BETWEEN 1 AND 20),
@@ -46,6 +50,38 @@ const char* const Schema[] = {
         mark TEXT NOT NULL,
         PRIMARY KEY (examination_id, task)) WITHOUT ROWID)",
     "CREATE INDEX examination_status ON examination(status)",
+    R"(CREATE TABLE path_step (
+        examination_id INTEGER NOT NULL REFERENCES examination(id) ON DELETE CASCADE,
+        seq INTEGER NOT NULL,
+        ms INTEGER NOT NULL,
+        kind TEXT NOT NULL CHECK (kind IN ('answer','move')),
+        task INTEGER NOT NULL CHECK (task BETWEEN 1 AND 20),
+        answer INTEGER,
+        PRIMARY KEY (examination_id, seq)) WITHOUT ROWID)",
+    R"(CREATE TABLE central_delivery (
+        examination_id INTEGER PRIMARY KEY REFERENCES examination(id) ON DELETE CASCADE,
+        revision INTEGER NOT NULL,
+        delivered_at TEXT NOT NULL))",
+};
+
+// From version 1: the records keep everything and are marked as kept without their path.
+const char* const UpgradeFrom1[] = {
+    "ALTER TABLE examination ADD COLUMN session TEXT",
+    "ALTER TABLE examination ADD COLUMN path_recorded INTEGER NOT NULL DEFAULT 0",
+    "ALTER TABLE examination ADD COLUMN revision INTEGER NOT NULL DEFAULT 0",
+    "UPDATE examination SET revision = 1",
+    R"(CREATE TABLE path_step (
+        examination_id INTEGER NOT NULL REFERENCES examination(id) ON DELETE CASCADE,
+        seq INTEGER NOT NULL,
+        ms INTEGER NOT NULL,
+        kind TEXT NOT NULL CHECK (kind IN ('answer','move')),
+        task INTEGER NOT NULL CHECK (task BETWEEN 1 AND 20),
+        answer INTEGER,
+        PRIMARY KEY (examination_id, seq)) WITHOUT ROWID)",
+    R"(CREATE TABLE central_delivery (
+        examination_id INTEGER PRIMARY KEY REFERENCES examination(id) ON DELETE CASCADE,
+        revision INTEGER NOT NULL,
+        delivered_at TEXT NOT NULL))",
 };
 
 QString NewConnectionName() {
@@ -91,6 +127,50 @@ void BindExamFields(QSqlQuery& q, const ExamRecord& r) {
                 r.score ? QVariant(r.score->VariationPercent) : QVariant());
     q.bindValue(QStringLiteral(":report"), r.report.isEmpty() ? QVariant() : ReportText(r.report));
     q.bindValue(QStringLiteral(":report_file"), r.reportFile.isEmpty() ? QVariant() : r.reportFile);
+    q.bindValue(QStringLiteral(":session"), r.session.isEmpty() ? QVariant() : r.session);
+    q.bindValue(QStringLiteral(":path_recorded"), r.pathRecorded ? 1 : 0);
+}
+
+QString WritePath(QSqlDatabase db, qint64 id, const std::vector<exam::PathStep>& path) {
+    if (path.empty()) return {};
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT OR IGNORE INTO path_step (examination_id, seq, ms, kind, task, "
+                             "answer) VALUES (:id, :seq, :ms, :kind, :task, :answer)"));
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const exam::PathStep& s = path[i];
+        q.bindValue(QStringLiteral(":id"), id);
+        q.bindValue(QStringLiteral(":seq"), static_cast<qint64>(i));
+        q.bindValue(QStringLiteral(":ms"), static_cast<qint64>(s.ms));
+        q.bindValue(QStringLiteral(":kind"), s.kind == exam::PathStep::Kind::Answer
+                                                 ? QStringLiteral("answer")
+                                                 : QStringLiteral("move"));
+        q.bindValue(QStringLiteral(":task"), s.task);
+        q.bindValue(QStringLiteral(":answer"), s.kind == exam::PathStep::Kind::Answer
+                                                   ? QVariant(s.answer)
+                                                   : QVariant());
+        if (!q.exec()) return q.lastError().text();
+    }
+    return {};
+}
+
+QString ReadPath(QSqlDatabase db, ExamRecord& r) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT ms, kind, task, answer FROM path_step WHERE examination_id = "
+                             ":id ORDER BY seq"));
+    q.bindValue(QStringLiteral(":id"), r.id);
+    if (!q.exec()) return q.lastError().text();
+    r.path.clear();
+    while (q.next()) {
+        exam::PathStep s;
+        s.ms = q.value(0).toLongLong();
+        s.kind = q.value(1).toString() == QLatin1String("answer") ? exam::PathStep::Kind::Answer
+                                                                  : exam::PathStep::Kind::Move;
+        s.task = q.value(2).toInt();
+        s.answer = q.value(3).toInt();
+        r.path.push_back(s);
+    }
+    return {};
 }
 
 void BindTask(QSqlQuery& q, qint64 id, int task, const exam::TaskResult& t) {
@@ -105,7 +185,7 @@ QString SelectExam(bool withReport) {
     return QStringLiteral(
                "SELECT id, code, name, identified_at, instruction_seconds, end_time, status, "
                "current_task, correct, answered, mean_seconds, sd_seconds, variation_percent, %1, "
-               "report_file FROM examination")
+               "report_file, session, path_recorded, revision FROM examination")
         .arg(withReport ? QStringLiteral("report") : QStringLiteral("NULL"));
 }
 
@@ -124,6 +204,9 @@ ExamRecord ExamFromRow(const QSqlQuery& q) {
                                   q.value(11).toDouble(), q.value(12).toDouble()};
     r.report = ReportFromText(q.value(13).toString());
     r.reportFile = q.value(14).toString();
+    r.session = q.value(15).toString();
+    r.pathRecorded = q.value(16).toInt() != 0;
+    r.revision = q.value(17).toLongLong();
     return r;
 }
 
@@ -199,6 +282,18 @@ QString ResultsDatabase::Open(const QString& path, Mode mode) {
     q.finish();
     if (version > SchemaVersion)
         return QStringLiteral("база создана более новой версией программы");
+    if (version == 1 && mode == Mode::ReadWrite) {
+        const QString error = RunInTransaction([&]() -> QString {
+            for (const char* statement : UpgradeFrom1)
+                if (!q.exec(QString::fromLatin1(statement)))
+                    return Fail(QStringLiteral("обновление таблиц"), q);
+            if (!q.exec(QStringLiteral("PRAGMA user_version=%1").arg(SchemaVersion)) ||
+                !q.exec(QStringLiteral("PRAGMA application_id=%1").arg(ApplicationId)))
+                return Fail(QStringLiteral("обновление таблиц"), q);
+            return {};
+        });
+        if (!error.isEmpty()) return error;
+    }
     if (version == 0) {
         if (mode == Mode::ReadOnly) {
             if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next())
@@ -210,7 +305,8 @@ QString ResultsDatabase::Open(const QString& path, Mode mode) {
             for (const char* statement : Schema)
                 if (!q.exec(QString::fromLatin1(statement)))
                     return Fail(QStringLiteral("создание таблиц"), q);
-            if (!q.exec(QStringLiteral("PRAGMA user_version=%1").arg(SchemaVersion)))
+            if (!q.exec(QStringLiteral("PRAGMA user_version=%1").arg(SchemaVersion)) ||
+                !q.exec(QStringLiteral("PRAGMA application_id=%1").arg(ApplicationId)))
                 return Fail(QStringLiteral("создание таблиц"), q);
             return {};
         });
@@ -229,9 +325,10 @@ QString ResultsDatabase::Prepare() {
         m_insertExam->prepare(QStringLiteral(
             "INSERT INTO examination (code, name, identified_at, instruction_seconds, end_time, "
             "status, current_task, correct, answered, mean_seconds, sd_seconds, "
-            "variation_percent, report, report_file) VALUES (:code, :name, :identified_at, "
-            ":instruction_seconds, :end_time, :status, :current_task, :correct, :answered, "
-            ":mean_seconds, :sd_seconds, :variation_percent, :report, :report_file)")) &&
+            "variation_percent, report, report_file, session, path_recorded, revision) VALUES "
+            "(:code, :name, :identified_at, :instruction_seconds, :end_time, :status, "
+            ":current_task, :correct, :answered, :mean_seconds, :sd_seconds, :variation_percent, "
+            ":report, :report_file, :session, :path_recorded, 1)")) &&
         m_insertTask->prepare(QStringLiteral(
             "INSERT INTO task_result (examination_id, task, answer, seconds, answer_key, mark) "
             "VALUES (:id, :task, :answer, :seconds, :answer_key, :mark)")) &&
@@ -240,7 +337,8 @@ QString ResultsDatabase::Prepare() {
             "end_time = :end_time, status = :status, current_task = :current_task, "
             "correct = :correct, answered = :answered, mean_seconds = :mean_seconds, "
             "sd_seconds = :sd_seconds, variation_percent = :variation_percent, report = :report, "
-            "report_file = :report_file WHERE id = :id")) &&
+            "report_file = :report_file, session = :session, path_recorded = :path_recorded, "
+            "revision = revision + 1 WHERE id = :id")) &&
         m_updateTask->prepare(QStringLiteral(
             "UPDATE task_result SET answer = :answer, seconds = :seconds, mark = :mark "
             "WHERE examination_id = :id AND task = :task"));
@@ -274,9 +372,12 @@ QString ResultsDatabase::Insert(ExamRecord& record) {
             t.bindValue(QStringLiteral(":answer_key"), static_cast<int>(exam::AnswerKey[k]));
             if (!t.exec()) return Fail(QStringLiteral("запись задания"), t);
         }
-        return {};
+        return WritePath(QSqlDatabase::database(m_connection, false), id, record.path);
     });
-    if (error.isEmpty()) record.id = id;
+    if (error.isEmpty()) {
+        record.id = id;
+        record.revision = 1;
+    }
     return error;
 }
 
@@ -299,7 +400,7 @@ QString ResultsDatabase::Update(const ExamRecord& record, const exam::TaskTable&
             BindTask(t, record.id, k, record.tasks[k]);
             if (!t.exec()) return Fail(QStringLiteral("запись задания"), t);
         }
-        return {};
+        return WritePath(db, record.id, record.path);
     });
     if (durable) pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     return error;
@@ -309,7 +410,8 @@ QString ResultsDatabase::MarkUnfinishedInterrupted(int* count) {
     if (!m_open) return QStringLiteral("база не открыта");
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     if (!q.exec(QStringLiteral(
-            "UPDATE examination SET status = 'interrupted' WHERE status = 'in progress'")))
+            "UPDATE examination SET status = 'interrupted', revision = revision + 1 "
+            "WHERE status = 'in progress'")))
         return Fail(QStringLiteral("отметка прерванных обследований"), q);
     if (count) *count = q.numRowsAffected();
     return {};
@@ -338,6 +440,7 @@ QString ResultsDatabase::Load(qint64 id, std::optional<ExamRecord>& record) {
         if (k >= 1 && k <= exam::TaskCount)
             record->tasks[k] = exam::TaskResult{t.value(2).toDouble(), t.value(1).toInt()};
     }
+    if (const QString e = ReadPath(db, *record); !e.isEmpty()) return e;
     return {};
 }
 
@@ -366,6 +469,7 @@ QString ResultsDatabase::ForEach(const std::function<void(const ExamRecord&)>& v
                     r.tasks[k] = exam::TaskResult{t.value(3).toDouble(), t.value(2).toInt()};
                 more = t.next();
             }
+            if (const QString pathError = ReadPath(db, r); !pathError.isEmpty()) return pathError;
             visit(r);
         }
         if (e.lastError().isValid()) return Fail(QStringLiteral("чтение базы"), e);
