@@ -6,6 +6,8 @@
 
 #include "station/archive/archivecli.h"
 #include "station/archive/resultsarchive.h"
+#include "station/central/centralcli.h"
+#include "station/central/notifyingjournal.h"
 #include "station/signin/settingssignin.h"
 #include "station/signin/signincommand.h"
 #include "station/window/aboutbox.h"
@@ -18,6 +20,13 @@ int main(int argc, char* argv[]) {
     if (station::IsSignInCommand(argc, argv)) {
         QCoreApplication app(argc, argv);
         return station::RunSignInCommand(QCoreApplication::arguments());
+    }
+
+    // The centre's common store: its state, its tables and its examinations, without a display.
+    if (central::IsCentralCommand(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QString::fromLatin1(station::ApplicationTitle));
+        return central::RunCentralCommand(QCoreApplication::arguments());
     }
 
     // The archive's listing, report and export, also without a display.
@@ -44,10 +53,13 @@ int main(int argc, char* argv[]) {
         QTimer::singleShot(0, qApp, [&mainWindow, text] { station::ShowErrorBox(mainWindow, text); });
     });
     results.Start();
+    // A station of a testing centre also delivers what its archive records to the centre.
+    const auto delivery = central::StartDeliveryIfConfigured(archive::LoadArchiveConfig().databasePath);
+    central::NotifyingJournal journal(results, delivery.get());
 
     station::FormOptions options;
     options.signIn = &signIn;
-    options.journal = &results;
+    options.journal = &journal;
     station::TForm1 form1(std::move(options));
     mainWindow = &form1;
     station::TAboutBox aboutBox(form1);
