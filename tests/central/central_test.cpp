@@ -27,11 +27,7 @@ std::vector<archive::ExamRecord> LocalRecords(const Station& station) {
     archive::ResultsDatabase db;
     std::vector<archive::ExamRecord> records;
     EXPECT_EQ(db.Open(station.ArchivePath(), archive::ResultsDatabase::Mode::ReadOnly), QString());
-    EXPECT_EQ(db.ForEach([&](const archive::ExamRecord& r) {
-        std::optional<archive::ExamRecord> full;
-        EXPECT_EQ(db.Load(r.id, full), QString());
-        records.push_back(*full);
-    }), QString());
+    EXPECT_EQ(db.ForEach([&](const archive::ExamRecord& r) { records.push_back(r); }), QString());
     return records;
 }
 
@@ -127,6 +123,9 @@ TEST_F(CentralDelivery, WholeExaminationArrivesAndReadsBack) {
     ASSERT_EQ(exams.size(), 1u);
     EXPECT_EQ(exams[0].record.status, archive::ExamStatus::Complete);
     EXPECT_EQ(exams[0].record.report.size(), 32);
+    // Answer 1, move to 2, answer 2, move back to 1, answer 1 again.
+    EXPECT_EQ(exams[0].record.path.size(), 5u);
+    EXPECT_TRUE(exams[0].record.pathRecorded);
 
     // The program's reading modes, through the reader's login.
     const Station::Run list = station->Program({QStringLiteral("--list"), QStringLiteral("--central")});
