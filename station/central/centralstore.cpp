@@ -535,4 +535,12 @@ QString CentralStore::ForEach(const std::function<void(const CentralExam&)>& vis
     return error;
 }
 
+QString ReadCentralExaminations(const QString& connection, std::vector<CentralExam>& exams,
+                                bool withReport) {
+    exams.clear();
+    CentralStore store;
+    if (QString error = store.Open(connection, false); !error.isEmpty()) return error;
+    return store.ForEach([&](const CentralExam& c) { exams.push_back(c); }, withReport);
+}
+
 }  // namespace central

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "station/archive/record.h"
 
@@ -63,6 +64,11 @@ private:
     bool m_open = false;
     int m_version = 0;
 };
+
+// The centre's examinations for a results window's "all stations": every station's, in the order
+// of identification, each with its station's name, read through `connection` (a reader's login).
+QString ReadCentralExaminations(const QString& connection, std::vector<CentralExam>& exams,
+                                bool withReport = false);
 
 // The schema version this program writes.
 int CurrentSchemaVersion();

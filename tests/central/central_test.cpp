@@ -31,15 +31,23 @@ std::vector<archive::ExamRecord> LocalRecords(const Station& station) {
     return records;
 }
 
+// What a results window gets for "all stations", completed by the path each one's Load gives.
 std::vector<central::CentralExam> CentralRecords(const QString& database) {
+    const QString connection = Server::Get().Connection(database, Server::Get().admin);
+    std::vector<central::CentralExam> listed;
+    EXPECT_EQ(central::ReadCentralExaminations(connection, listed, true), QString());
     central::CentralStore store;
-    EXPECT_EQ(store.Open(Server::Get().Connection(database, Server::Get().admin), false), QString());
+    EXPECT_EQ(store.Open(connection, false), QString());
     std::vector<central::CentralExam> exams;
-    EXPECT_EQ(store.ForEach([&](const central::CentralExam& c) {
+    for (const central::CentralExam& c : listed) {
         std::optional<central::CentralExam> full;
         EXPECT_EQ(store.Load(c.record.id, full), QString());
+        if (!full) continue;
+        EXPECT_EQ(full->record.report, c.record.report);
+        EXPECT_EQ(full->record.tasks, c.record.tasks);
+        EXPECT_EQ(full->stationName, c.stationName);
         exams.push_back(*full);
-    }), QString());
+    }
     return exams;
 }
 
