@@ -33,7 +33,7 @@ int RunArchiveCommand(const QStringList& arguments);
 // Text typed at the station, safe to print on a terminal.
 QString Printable(const QString& text);
 QStringList ListHeading();
-QStringList ListRow(const ExamRecord& record);
+QStringList ListRow(const ExamRecord& record, const QLocale& locale);
 void PrintListing(const QStringList& heading, const std::vector<QStringList>& rows,
                   const std::function<bool(qsizetype column)>& rightAligned, QTextStream& out);
 // The report of a complete examination, or what was recorded of one left unfinished.

@@ -97,14 +97,14 @@ int OpenForReading(CentralStore& store, const CentralConfig& config, QTextStream
     return 0;
 }
 
-int List(const CentralConfig& config, QTextStream& out, QTextStream& err) {
+int List(const CentralConfig& config, const QLocale& locale, QTextStream& out, QTextStream& err) {
     CentralStore store;
     if (const int code = OpenForReading(store, config, err); code != 0) return code;
     QStringList heading = archive::ListHeading();
     heading.insert(1, QStringLiteral("Станция"));
     std::vector<QStringList> rows;
     if (const QString error = store.ForEach([&](const CentralExam& c) {
-            QStringList row = archive::ListRow(c.record);
+            QStringList row = archive::ListRow(c.record, locale);
             row.insert(1, archive::Printable(c.stationName));
             rows.push_back(row);
         });
@@ -215,7 +215,7 @@ int RunCentralCommand(const QStringList& arguments, const CentralConfig& config,
     if (args == QStringList{QString::fromLatin1(StatusOption)} && !central)
         return Status(config, archiveConfig, out, err);
     if (!central) return usage();
-    if (args == QStringList{QStringLiteral("--list")}) return List(config, out, err);
+    if (args == QStringList{QStringLiteral("--list")}) return List(config, locale, out, err);
     if (args.size() == 2 && args[0] == QLatin1String("--show")) return Show(args[1], config, locale, out, err);
     if (args.size() == 2 && args[0] == QLatin1String("--export-csv") && !args[1].isEmpty())
         return Export(args[1], config, locale, out, err);
