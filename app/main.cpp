@@ -4,6 +4,7 @@
 
 #include "station/archive/archivecli.h"
 #include "station/central/centralcli.h"
+#include "station/results/resultsapp.h"
 #include "station/root/stationroot.h"
 #include "station/signin/signincommand.h"
 #include "station/window/errorbox.h"
@@ -28,6 +29,10 @@ int main(int argc, char* argv[]) {
         QCoreApplication::setApplicationName(QString::fromLatin1(station::ApplicationTitle));
         return archive::RunArchiveCommand(QCoreApplication::arguments());
     }
+
+    // The psychologist's results window, and one examination's page as a PDF without a display.
+    if (results::IsExportPdfCommand(argc, argv)) return results::ExportPdfCommand(argc, argv);
+    if (results::IsResultsCommand(argc, argv)) return results::RunResultsWindow(argc, argv);
 
     return station::RunStation(argc, argv);
 }

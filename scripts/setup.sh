@@ -14,6 +14,7 @@ packages=(
   xvfb xauth openbox xdotool x11-xkb-utils x11-utils imagemagick pulseaudio pulseaudio-utils
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64
   sqlite3 python3
+  poppler-utils
   postgresql libqt6sql6-psql
 )
 

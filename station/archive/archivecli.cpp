@@ -187,7 +187,8 @@ void ShowRecord(const ExamRecord& r, const QLocale& locale, QTextStream& out) {
                 : QStringLiteral("Обследование №%1 не закончено; результата нет.\n"))
                .arg(id);
     out << QStringLiteral("Код: %1  Имя: %2  Дата ПФО: %3\n")
-               .arg(Printable(record->code), Printable(record->name), DateText(record->identifiedAt, locale));
+               .arg(Printable(record->code), Printable(record->name),
+                    DateText(record->identifiedAt, locale));
     const std::string separator = locale.decimalPoint().toStdString();
     if (record->instructionSeconds)
         out << QString::fromStdString("T-инструкции " +
