@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "station/archive/archivecli.h"
+#include "station/central/centralcli.h"
 #include "station/results/resultsapp.h"
 #include "station/root/stationroot.h"
 #include "station/signin/signincommand.h"
@@ -23,6 +24,13 @@ int main(int argc, char* argv[]) {
     if (station::IsSignInCommand(argc, argv)) {
         QCoreApplication app(argc, argv);
         return station::RunSignInCommand(QCoreApplication::arguments());
+    }
+
+    // The centre's common store: its state, its tables and its examinations, without a display.
+    if (central::IsCentralCommand(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QString::fromLatin1(station::ApplicationTitle));
+        return central::RunCentralCommand(QCoreApplication::arguments());
     }
 
     // The archive's listing, report and export, also without a display.

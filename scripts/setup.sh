@@ -15,6 +15,7 @@ packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64
   sqlite3 python3
   poppler-utils
+  postgresql libqt6sql6-psql
 )
 
 missing=()

@@ -30,6 +30,8 @@ const char* const Usage =
     "  orvid-figure --show N              отчёт обследования N\n"
     "  orvid-figure --export-csv ФАЙЛ     все обследования в таблицу CSV\n";
 
+}  // namespace
+
 // Text typed at the station goes to a terminal: controls and invisible direction marks could
 // move the cursor or reorder what the reader sees, so they are shown as a replacement mark.
 QString Printable(const QString& text) {
@@ -44,6 +46,8 @@ QString Printable(const QString& text) {
     }
     return shown;
 }
+
+namespace {
 
 qsizetype Width(const QString& text) { return text.toUcs4().size(); }
 
@@ -87,31 +91,24 @@ int OpenForReading(ResultsDatabase& db, const ArchiveConfig& config, QTextStream
     return 0;
 }
 
-int List(const ArchiveConfig& config, const QLocale& locale, QTextStream& out, QTextStream& err) {
-    ResultsDatabase db;
-    bool missing = false;
-    if (const int code = OpenForReading(db, config, err, &missing); code != 0) return code;
+}  // namespace
 
-    const QStringList heading{QStringLiteral("№"),     QStringLiteral("Дата ПФО"),
-                              QStringLiteral("Код"),   QStringLiteral("Имя"),
-                              QStringLiteral("Состояние"), QStringLiteral("N+"),
-                              QStringLiteral("Ответов")};
-    std::vector<QStringList> rows;
-    if (!missing) {
-        const QString error = db.ForEach([&](const ExamRecord& r) {
-            const bool scored = r.status == ExamStatus::Complete && r.score;
-            rows.push_back({QString::number(r.id), DateText(r.identifiedAt, locale),
-                            Printable(r.code),
-                            Printable(r.name), StatusText(r.status),
-                            scored ? QString::number(r.score->Correct) : QStringLiteral("-"),
-                            scored ? QString::number(r.score->Answered) : QStringLiteral("-")});
-        }, false);
-        if (!error.isEmpty()) {
-            err << QStringLiteral("Не удалось прочитать базу результатов «%1»: %2.\n")
-                       .arg(QDir::toNativeSeparators(config.databasePath), error);
-            return 1;
-        }
-    }
+QStringList ListHeading() {
+    return {QStringLiteral("№"),         QStringLiteral("Дата ПФО"), QStringLiteral("Код"),
+            QStringLiteral("Имя"),       QStringLiteral("Состояние"), QStringLiteral("N+"),
+            QStringLiteral("Ответов")};
+}
+
+QStringList ListRow(const ExamRecord& r, const QLocale& locale) {
+    const bool scored = r.status == ExamStatus::Complete && r.score;
+    return {QString::number(r.id), DateText(r.identifiedAt, locale), Printable(r.code),
+            Printable(r.name), StatusText(r.status),
+            scored ? QString::number(r.score->Correct) : QStringLiteral("-"),
+            scored ? QString::number(r.score->Answered) : QStringLiteral("-")};
+}
+
+void PrintListing(const QStringList& heading, const std::vector<QStringList>& rows,
+                  const std::function<bool(qsizetype)>& rightAligned, QTextStream& out) {
     std::vector<qsizetype> widths;
     for (const QString& h : heading) widths.push_back(Width(h));
     for (const QStringList& row : rows)
@@ -120,12 +117,30 @@ int List(const ArchiveConfig& config, const QLocale& locale, QTextStream& out, Q
     const auto print = [&](const QStringList& row) {
         QStringList cells;
         for (qsizetype i = 0; i < row.size(); ++i)
-            cells << Cell(row[i], widths[i], i == 0 || i >= 5);
+            cells << Cell(row[i], widths[i], rightAligned(i));
         out << cells.join(QStringLiteral("  ")).trimmed() << '\n';
     };
     print(heading);
     for (const QStringList& row : rows) print(row);
     if (rows.empty()) out << QStringLiteral("Обследований нет.\n");
+}
+
+namespace {
+
+int List(const ArchiveConfig& config, const QLocale& locale, QTextStream& out, QTextStream& err) {
+    ResultsDatabase db;
+    bool missing = false;
+    if (const int code = OpenForReading(db, config, err, &missing); code != 0) return code;
+    std::vector<QStringList> rows;
+    if (!missing) {
+        const QString error = db.ForEach([&](const ExamRecord& r) { rows.push_back(ListRow(r, locale)); }, false);
+        if (!error.isEmpty()) {
+            err << QStringLiteral("Не удалось прочитать базу результатов «%1»: %2.\n")
+                       .arg(QDir::toNativeSeparators(config.databasePath), error);
+            return 1;
+        }
+    }
+    PrintListing(ListHeading(), rows, [](qsizetype i) { return i == 0 || i >= 5; }, out);
     PrintFallbackExaminations(config, out);
     return 0;
 }
@@ -154,9 +169,18 @@ int Show(const QString& number, const ArchiveConfig& config, const QLocale& loca
         err << QStringLiteral("Обследования №%1 в базе нет.\n").arg(id);
         return 1;
     }
+    ShowRecord(*record, locale, out);
+    return 0;
+}
+
+}  // namespace
+
+void ShowRecord(const ExamRecord& r, const QLocale& locale, QTextStream& out) {
+    const ExamRecord* record = &r;
+    const qint64 id = r.id;
     if (record->status == ExamStatus::Complete) {
         for (const QString& line : record->report) out << Printable(line) << '\n';
-        return 0;
+        return;
     }
     // No report exists for an examination left before its time-out; what was recorded is shown
     // so that the psychologist sees how far it went.
@@ -184,8 +208,9 @@ int Show(const QString& number, const ArchiveConfig& config, const QLocale& loca
             << Cell(TaskMark(k, t.Answer), 6, true)
             << QString::fromStdString(exam::FormatInt(k, 5)) << '\n';
     }
-    return 0;
 }
+
+namespace {
 
 int Export(const QString& file, const ArchiveConfig& config, const QLocale& locale,
            QTextStream& out, QTextStream& err) {

@@ -3,9 +3,12 @@
 #include <QLocale>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "archiveconfig.h"
+#include "record.h"
 
 class QTextStream;
 
@@ -25,5 +28,15 @@ int RunArchiveCommand(const QStringList& arguments, const ArchiveConfig& config,
 // The same on the station's own archive, in the system's locale, on the standard output and
 // error streams.
 int RunArchiveCommand(const QStringList& arguments);
+
+// The pieces of the listing and of the report, for every store of examinations.
+// Text typed at the station, safe to print on a terminal.
+QString Printable(const QString& text);
+QStringList ListHeading();
+QStringList ListRow(const ExamRecord& record, const QLocale& locale);
+void PrintListing(const QStringList& heading, const std::vector<QStringList>& rows,
+                  const std::function<bool(qsizetype column)>& rightAligned, QTextStream& out);
+// The report of a complete examination, or what was recorded of one left unfinished.
+void ShowRecord(const ExamRecord& record, const QLocale& locale, QTextStream& out);
 
 }  // namespace archive

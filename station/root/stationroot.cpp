@@ -5,6 +5,8 @@
 #include <QTimer>
 
 #include "station/archive/resultsarchive.h"
+#include "station/central/delivery.h"
+#include "station/central/notifyingjournal.h"
 #include "station/signin/settingssignin.h"
 #include "station/window/aboutbox.h"
 #include "station/window/application.h"
@@ -50,6 +52,10 @@ Station::Station(StationParts parts) {
             [this](const std::string& text) { ShowErrorLater(text); });
         m_archive->Start();
         journal = m_archive.get();
+        // A station of a testing centre also delivers what its archive records to the centre.
+        m_delivery = central::StartDeliveryIfConfigured(
+            parts.archive ? parts.archive->databasePath : archive::LoadArchiveConfig().databasePath);
+        if (m_delivery) journal = (m_notifying = std::make_unique<central::NotifyingJournal>(*m_archive, m_delivery.get())).get();
     }
 
     m_form = std::make_unique<TForm1>();

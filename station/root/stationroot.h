@@ -19,6 +19,9 @@
 namespace archive {
 class ResultsArchive;
 }
+namespace central {
+class Delivery;
+}
 
 namespace station {
 
@@ -81,6 +84,8 @@ private:
     std::unique_ptr<SettingsSignIn> m_settingsSignIn;
     std::unique_ptr<SignInCheck> m_signInCheck;
     std::unique_ptr<archive::ResultsArchive> m_archive;
+    std::unique_ptr<central::Delivery> m_delivery;
+    std::unique_ptr<exam::ExamJournal> m_notifying;
     std::unique_ptr<TForm1> m_form;
     std::unique_ptr<OneShotTimer> m_timer;
     std::unique_ptr<FormPort> m_port;

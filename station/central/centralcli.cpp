@@ -1,0 +1,225 @@
+#include "centralcli.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <cstring>
+#include <vector>
+
+#include "centralstore.h"
+#include "ledger.h"
+#include "station/archive/archivecli.h"
+#include "station/archive/csvexport.h"
+
+namespace central {
+
+namespace {
+
+constexpr const char* CentralFlag = "--central";
+constexpr const char* StatusOption = "--central-status";
+constexpr const char* InitOption = "--central-init";
+
+const char* const Usage =
+    "Использование:\n"
+    "  orvid-figure --central-status               связь с центральным хранилищем и очередь отправки\n"
+    "  orvid-figure --central-init [ПОДКЛЮЧЕНИЕ]   создать таблицы центрального хранилища\n"
+    "  orvid-figure --list --central               обследования всех станций\n"
+    "  orvid-figure --show N --central             отчёт обследования N центрального хранилища\n"
+    "  orvid-figure --export-csv ФАЙЛ --central    обследования всех станций в таблицу CSV\n";
+
+QString AgeText(qint64 seconds) {
+    if (seconds < 0) seconds = 0;
+    const qint64 days = seconds / 86400, hours = seconds % 86400 / 3600, minutes = seconds % 3600 / 60;
+    if (days > 0) return QStringLiteral("%1 дн. %2 ч").arg(days).arg(hours);
+    if (hours > 0) return QStringLiteral("%1 ч %2 мин").arg(hours).arg(minutes);
+    if (minutes > 0) return QStringLiteral("%1 мин").arg(minutes);
+    return QStringLiteral("%1 с").arg(seconds);
+}
+
+int Status(const CentralConfig& config, const archive::ArchiveConfig& archiveConfig,
+           QTextStream& out, QTextStream& err) {
+    out << QStringLiteral("Станция: %1 (%2)\n")
+               .arg(archive::Printable(config.stationName),
+                    config.stationId.isNull() ? QStringLiteral("номер ещё не выдан")
+                                              : config.stationId.toString(QUuid::WithoutBraces));
+    CentralStore store;
+    const QString error = store.Open(config.connection, false);
+    if (error.isEmpty())
+        out << QStringLiteral("Центральное хранилище: доступно (таблицы версии %1).\n").arg(store.SchemaVersion());
+    else
+        out << QStringLiteral("Центральное хранилище: недоступно: %1.\n"
+                              "Станция продолжает хранить результаты в своей базе и отправит их, "
+                              "когда хранилище станет доступно.\n")
+                   .arg(error);
+    if (!config.error.isEmpty()) out << QStringLiteral("Отправка невозможна: %1.\n").arg(config.error);
+
+    DeliveryLedger ledger;
+    DeliveryLedger::Backlog backlog;
+    if (!QFileInfo::exists(archiveConfig.databasePath)) {
+        out << QStringLiteral("Ждут отправки: 0.\n");
+    } else if (const QString e = ledger.Open(archiveConfig.databasePath, DeliveryLedger::Mode::ReadOnly);
+               !e.isEmpty() || !(ledger.Summary(backlog)).isEmpty()) {
+        err << QStringLiteral("Не удалось прочитать базу результатов «%1»: %2.\n")
+                   .arg(QDir::toNativeSeparators(archiveConfig.databasePath),
+                        e.isEmpty() ? QStringLiteral("ошибка чтения") : e);
+        return 1;
+    } else {
+        out << QStringLiteral("Ждут отправки: %1.\n").arg(backlog.count);
+        if (backlog.oldestIdentifiedAt) {
+            // The archive keeps wall-clock readings; the age is counted on the same clock.
+            const QDateTime now = QDateTime::currentDateTime();
+            const QDateTime wallNow(now.date(), now.time(), Qt::UTC);
+            out << QStringLiteral("Самое старое из них: от %1, ждёт %2.\n")
+                       .arg(backlog.oldestIdentifiedAt->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                            AgeText(backlog.oldestIdentifiedAt->secsTo(wallNow)));
+        }
+    }
+    return error.isEmpty() ? 0 : 1;
+}
+
+int Init(const QString& connection, QTextStream& out, QTextStream& err) {
+    CentralStore store;
+    if (const QString error = store.Open(connection, true); !error.isEmpty()) {
+        err << QStringLiteral("Не удалось подготовить центральное хранилище: %1.\n").arg(error);
+        return 1;
+    }
+    out << QStringLiteral("Таблицы центрального хранилища готовы (версия %1).\n").arg(store.SchemaVersion());
+    return 0;
+}
+
+int OpenForReading(CentralStore& store, const CentralConfig& config, QTextStream& err) {
+    if (const QString error = store.Open(config.ReadConnection(), false); !error.isEmpty()) {
+        err << QStringLiteral("Не удалось открыть центральное хранилище: %1.\n").arg(error);
+        return 1;
+    }
+    return 0;
+}
+
+int List(const CentralConfig& config, const QLocale& locale, QTextStream& out, QTextStream& err) {
+    CentralStore store;
+    if (const int code = OpenForReading(store, config, err); code != 0) return code;
+    QStringList heading = archive::ListHeading();
+    heading.insert(1, QStringLiteral("Станция"));
+    std::vector<QStringList> rows;
+    if (const QString error = store.ForEach([&](const CentralExam& c) {
+            QStringList row = archive::ListRow(c.record, locale);
+            row.insert(1, archive::Printable(c.stationName));
+            rows.push_back(row);
+        });
+        !error.isEmpty()) {
+        err << QStringLiteral("Не удалось прочитать центральное хранилище: %1.\n").arg(error);
+        return 1;
+    }
+    archive::PrintListing(heading, rows, [](qsizetype i) { return i == 0 || i >= 6; }, out);
+    return 0;
+}
+
+int Show(const QString& number, const CentralConfig& config, const QLocale& locale,
+         QTextStream& out, QTextStream& err) {
+    bool ok = false;
+    const qint64 id = number.toLongLong(&ok);
+    if (!ok || id <= 0) {
+        err << QStringLiteral("Номер обследования должен быть целым числом больше нуля: «%1».\n")
+                   .arg(archive::Printable(number));
+        return 2;
+    }
+    CentralStore store;
+    if (const int code = OpenForReading(store, config, err); code != 0) return code;
+    std::optional<CentralExam> exam;
+    if (const QString error = store.Load(id, exam); !error.isEmpty()) {
+        err << QStringLiteral("Не удалось прочитать центральное хранилище: %1.\n").arg(error);
+        return 1;
+    }
+    if (!exam) {
+        err << QStringLiteral("Обследования №%1 в центральном хранилище нет.\n").arg(id);
+        return 1;
+    }
+    out << QStringLiteral("Станция: %1, обследование №%2 станции\n")
+               .arg(archive::Printable(exam->stationName))
+               .arg(exam->localId);
+    archive::ShowRecord(exam->record, locale, out);
+    return 0;
+}
+
+int Export(const QString& path, const CentralConfig& config, const QLocale& locale,
+           QTextStream& out, QTextStream& err) {
+    CentralStore store;
+    if (const int code = OpenForReading(store, config, err); code != 0) return code;
+    const archive::CsvWriter writer(locale);
+    const bool existed = QFileInfo::exists(path);
+    QSaveFile file(path);
+    QString error;
+    int rows = 0;
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+    } else {
+        // Examinees' names: readable by the user only, unless the file it replaces said otherwise.
+        if (!existed) file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const QByteArray station = (writer.Field(QStringLiteral("Станция")) + writer.Separator()).toUtf8();
+        QByteArray text = QByteArray("\xEF\xBB\xBF") + station + archive::CsvWriter::Header(writer);
+        error = store.ForEach([&](const CentralExam& c) {
+            text += (writer.TextField(c.stationName) + writer.Separator()).toUtf8() + writer.Row(c.record);
+            ++rows;
+        });
+        if (error.isEmpty() && file.write(text) != text.size()) error = file.errorString();
+        if (error.isEmpty() && !file.commit()) error = file.errorString();
+        if (!error.isEmpty()) file.cancelWriting();
+    }
+    if (!error.isEmpty()) {
+        err << QStringLiteral("Не удалось выгрузить обследования в файл «%1»: %2.\n")
+                   .arg(QDir::toNativeSeparators(path), error);
+        return 1;
+    }
+    out << QStringLiteral("Выгружено обследований: %1 в файл «%2».\n")
+               .arg(rows)
+               .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    return 0;
+}
+
+}  // namespace
+
+bool IsCentralCommand(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], CentralFlag, std::strlen(CentralFlag)) == 0) return true;
+    return false;
+}
+
+int RunCentralCommand(const QStringList& arguments) {
+    QTextStream out(stdout), err(stderr);
+    return RunCentralCommand(arguments, LoadCentralConfig(), archive::LoadArchiveConfig(),
+                             QLocale::system(), out, err);
+}
+
+int RunCentralCommand(const QStringList& arguments, const CentralConfig& config,
+                      const archive::ArchiveConfig& archiveConfig, const QLocale& locale,
+                      QTextStream& out, QTextStream& err) {
+    QStringList args = arguments.mid(1);
+    const auto usage = [&] {
+        err << QString::fromUtf8(Usage);
+        return 2;
+    };
+    if (!args.isEmpty() && args[0] == QLatin1String(InitOption)) {
+        if (args.size() == 2 && !args[1].isEmpty()) return Init(args[1], out, err);
+        if (args.size() != 1) return usage();
+    }
+    const bool central = args.removeAll(QString::fromLatin1(CentralFlag)) == 1;
+    if (!config.Enabled()) {
+        err << QStringLiteral("Центральное хранилище не настроено: задайте connection в группе "
+                              "[central] настроек станции.\n");
+        return 3;
+    }
+    if (args == QStringList{QString::fromLatin1(InitOption)} && !central)
+        return Init(config.connection, out, err);
+    if (args == QStringList{QString::fromLatin1(StatusOption)} && !central)
+        return Status(config, archiveConfig, out, err);
+    if (!central) return usage();
+    if (args == QStringList{QStringLiteral("--list")}) return List(config, locale, out, err);
+    if (args.size() == 2 && args[0] == QLatin1String("--show")) return Show(args[1], config, locale, out, err);
+    if (args.size() == 2 && args[0] == QLatin1String("--export-csv") && !args[1].isEmpty())
+        return Export(args[1], config, locale, out, err);
+    return usage();
+}
+
+}  // namespace central

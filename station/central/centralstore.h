@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "station/archive/record.h"
+
+namespace central {
+
+// One examination as the centre keeps it: the record as its station's archive holds it, with
+// `id` the centre's own number, and where it comes from.
+struct CentralExam {
+    archive::ExamRecord record;
+    QUuid stationId;
+    QString stationName;
+    qint64 localId = 0;  // the examination's number in its station's archive
+};
+
+// What a delivery did to the centre's copy.
+enum class Delivered {
+    Stored,     // the centre now holds this revision
+    Unchanged,  // it already held this revision or a later one: nothing was written
+};
+
+// The centre's PostgreSQL database. One object per thread: it holds its own connection.
+// Every method returns an empty text on success and else what went wrong.
+class CentralStore {
+public:
+    CentralStore();
+    ~CentralStore();
+    CentralStore(const CentralStore&) = delete;
+    CentralStore& operator=(const CentralStore&) = delete;
+
+    // Connects. The tables are checked, and created or brought up to date where they are missing
+    // or older than this program and `mayCreate` is true.
+    QString Open(const QString& connection, bool mayCreate = true);
+    void Close();
+    bool IsOpen() const { return m_open; }
+    // True while the server still answers on this connection.
+    bool Alive();
+    int SchemaVersion() const { return m_version; }
+
+    // Sends one examination in one transaction: its row keyed by the station and its number
+    // there, its tasks, path and report lines. A revision the centre already holds, or a record
+    // in progress for one the centre holds as finished, changes nothing.
+    QString Deliver(const QUuid& stationId, const QString& stationName,
+                    const archive::ExamRecord& record, Delivered* outcome = nullptr);
+
+    // Every examination of the centre in the order of identification, stations mixed; with the
+    // report lines where asked for.
+    QString ForEach(const std::function<void(const CentralExam&)>& visit, bool withReport = false);
+    // The examination with the centre's number `id`, with its report.
+    QString Load(qint64 id, std::optional<CentralExam>& exam);
+
+private:
+    QString EnsureSchema(bool mayCreate);
+    QString ReadChildren(CentralExam& exam, bool withReport);
+
+    QString m_connection;
+    bool m_open = false;
+    int m_version = 0;
+};
+
+// The centre's examinations for a results window's "all stations": every station's, in the order
+// of identification, each with its station's name, read through `connection` (a reader's login).
+QString ReadCentralExaminations(const QString& connection, std::vector<CentralExam>& exams,
+                                bool withReport = false);
+
+// The schema version this program writes.
+int CurrentSchemaVersion();
+
+}  // namespace central

@@ -1,0 +1,78 @@
+#pragma once
+
+// A PostgreSQL server started for the suite by with_postgres.sh, and stations around it: each
+// station a folder with its own settings, archive and password file, run as a process of the
+// station's own wiring or of the program itself.
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <ostream>
+
+// Texts in failure messages as text.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace centraltest {
+
+struct Server {
+    QString bin, host, port, admin, passFile, runAs, data;
+    static Server& Get();
+
+    // The administrator's psql: one statement or a script, rows as "a|b" lines.
+    QString Psql(const QString& database, const QString& sql, bool* ok = nullptr) const;
+    void Stop() const;
+    void Start() const;
+    // "host=… port=… dbname=… user=…"
+    QString Connection(const QString& database, const QString& user) const;
+};
+
+// The logins made for the suite, each with its own random password.
+struct Logins {
+    static constexpr const char* StationA = "station_a";
+    static constexpr const char* StationB = "station_b";
+    static constexpr const char* Reader = "reader1";
+};
+
+// A new database with the centre's tables, copied from the one the suite prepared.
+QString NewCentralDatabase();
+
+// The administrator's password file line.
+QString AdminPassLine();
+// The password file line for a login, with its real password unless `password` is given.
+QString PassLine(const QString& user, const QString& password = {});
+
+class Station {
+public:
+    // connection: the [central] connection; empty for none.
+    Station(const QString& name, const QString& connection, const QString& readConnection,
+            const QStringList& passLines);
+
+    QProcessEnvironment Environment() const;
+    QString ArchivePath() const;
+    QString Home() const { return m_dir.path(); }
+
+    // The program itself in one of its modes without a display.
+    struct Run {
+        int exitCode = -1;
+        QString out, err;
+    };
+    Run Program(const QStringList& arguments) const;
+
+    // The station's wiring as a process, played by commands.
+    void Launch(const QStringList& extra = {});
+    QString Send(const QString& command, int timeoutMs = 30000);
+    // Waits for the process to end; true when it ended by SIGKILL.
+    bool WaitKilled(int timeoutMs = 30000);
+    void Quit();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_name;
+    std::unique_ptr<QProcess> m_process;
+};
+
+}  // namespace centraltest
