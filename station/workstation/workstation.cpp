@@ -8,9 +8,7 @@
 #include "cue_player.h"
 #include "wav_decoder.h"
 
-#if defined(ORVID_HAVE_CONTENT)
 #include "content/content.h"
-#endif
 #if defined(_WIN32)
 #include "windows_workstation.h"
 #else
@@ -21,14 +19,10 @@ namespace station {
 namespace {
 
 SoundSource EmbeddedSounds() {
-#if defined(ORVID_HAVE_CONTENT)
     return [](const std::string& name) {
         const QByteArray bytes = content::SoundData(name);
         return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
     };
-#else
-    return [](const std::string&) { return std::vector<std::uint8_t>{}; };
-#endif
 }
 
 // Each platform's build has the backends its platform can run; the others give nothing.
