@@ -4,28 +4,20 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "station/archive/archivecli.h"
+#include <optional>
+
 #include "station/archive/resultsarchive.h"
+#include "station/commandline/commandline.h"
 #include "station/signin/settingssignin.h"
-#include "station/signin/signincommand.h"
 #include "station/window/aboutbox.h"
 #include "station/window/application.h"
 #include "station/window/errorbox.h"
 #include "station/window/mainform.h"
 
 int main(int argc, char* argv[]) {
-    // Setting or clearing the operator's sign-in happens in a terminal, without a display.
-    if (station::IsSignInCommand(argc, argv)) {
-        QCoreApplication app(argc, argv);
-        return station::RunSignInCommand(QCoreApplication::arguments());
-    }
-
-    // The archive's listing, report and export, also without a display.
-    if (archive::IsArchiveCommand(argc, argv)) {
-        QCoreApplication app(argc, argv);
-        QCoreApplication::setApplicationName(QString::fromLatin1(station::ApplicationTitle));
-        return archive::RunArchiveCommand(QCoreApplication::arguments());
-    }
+    // The modes that run in a terminal, --help, --version and wrong options; the window only
+    // where there is a display for it.
+    if (const std::optional<int> code = station::RunCommandLine(argc, argv)) return *code;
 
     QApplication app(argc, argv);
     station::PrepareApplication(app);
