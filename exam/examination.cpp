@@ -161,6 +161,8 @@ void Examination::bbTestClick() {
     Window& w = m_ports.window;
     const double instructionSeconds = static_cast<double>(ElapsedSeconds());
     TakeMark();
+    m_testStartMs = m_markMs;
+    m_pathTask = 1;
     WriteInstructionTime(*m_report, m_ports.regional, instructionSeconds);
     m_taskButtons[1]->SetDown(true);
     w.SetEnabled(Element::EditUser, false);
@@ -261,7 +263,8 @@ void Examination::ResetResults() {
 // Task navigation
 
 void Examination::sbAnswerSelectClick() {
-    std::int32_t chosen = m_results[m_currentTask].Answer;
+    const std::int32_t before = m_results[m_currentTask].Answer;
+    std::int32_t chosen = before;
     for (int i = 1; i <= AnswerCount; ++i) {
         if (m_answerButtons[i]->Down()) {
             m_answerButtons[i]->SetFontColour(Red);
@@ -274,6 +277,9 @@ void Examination::sbAnswerSelectClick() {
     m_taskButtons[m_currentTask]->SetFontColour(Red);
     m_ports.window.SetStatusText(1, AnswerText(m_results[m_currentTask].Answer));
     m_ports.window.SetStatusText(2, NextTaskHint);
+    // Pressing the answer already given again is no step of the path.
+    if (chosen != before && chosen != NoAnswer)
+        NotifyPathStep(PathStep{PathStep::Kind::Answer, ClockMs() - m_testStartMs, m_currentTask, chosen});
     NotifyResultsChanged();
 }
 
@@ -282,6 +288,11 @@ void Examination::sbTaskSelectClick() {
     AccountTime();
     for (int i = 1; i <= TaskCount; ++i)
         if (m_taskButtons[i]->Down()) m_currentTask = i;
+    // The move happens at the mark just taken: the time before it went to the task left.
+    if (m_currentTask != m_pathTask) {
+        m_pathTask = m_currentTask;
+        NotifyPathStep(PathStep{PathStep::Kind::Move, m_markMs - m_testStartMs, m_currentTask, 0});
+    }
     for (std::int32_t picture : AnswerSetOf(m_currentTask)) w.LoadPicture(picture);
     w.LoadPicture(m_currentTask);
     w.SetCaption(Element::gbTask, "  Задание " + std::to_string(m_currentTask) + "  ");
@@ -343,6 +354,10 @@ void Examination::CreateSelectorRows() {
     }
     m_taskButtons[1]->SetFontColour(Blue);
     m_taskButtons[1]->SetDown(true);
+}
+
+void Examination::NotifyPathStep(const PathStep& step) {
+    if (m_stage == StageTesting && m_ports.journal) m_ports.journal->PathStepTaken(step);
 }
 
 void Examination::NotifyResultsChanged() {

@@ -75,6 +75,7 @@ public:
 
 private:
     void ShowCurrentTaskState();
+    void NotifyPathStep(const PathStep& step);
     void NotifyResultsChanged();
 
     ExamPorts m_ports;
@@ -86,6 +87,8 @@ private:
     std::int32_t m_currentTask = 1;
     std::int64_t m_markMs = 0;
     std::int64_t m_nowMs = 0;
+    std::int64_t m_testStartMs = 0;  // the mark taken when the test started
+    std::int32_t m_pathTask = 1;     // the task on screen as the journal was last told
     std::optional<ReportLines> m_report;
     std::size_t m_reportStart = 0;  // where the header of the examination under way begins
     SelectorBoard m_selectors;

@@ -27,6 +27,16 @@ struct TaskResult {
 // Indexed by task number 1..20; index 0 is unused.
 using TaskTable = std::array<TaskResult, TaskCount + 1>;
 
+// One step of the examinee's path through the test.
+struct PathStep {
+    enum class Kind { Answer, Move };
+    Kind kind = Kind::Move;
+    std::int64_t ms = 0;      // since the test started (the F1 mark), same monotonic clock as the accounting
+    std::int32_t task = 1;    // Answer: the task answered; Move: the task now on screen
+    std::int32_t answer = 0;  // Answer: 1..5 (given or changed); Move: 0
+    bool operator==(const PathStep&) const = default;
+};
+
 struct TestScore {
     std::int32_t Correct = 0;
     std::int32_t Answered = 0;

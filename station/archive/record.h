@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 #include "exam/types.h"
 
@@ -36,6 +37,10 @@ struct ExamRecord {
     QStringList report;                    // complete examinations only
     QString reportFile;                    // where the report file went, if it was written
     exam::TaskTable tasks{};
+    QString session;                   // the running station that holds the record (lease id), empty when none
+    bool pathRecorded = false;         // false for examinations kept before the path was recorded
+    std::vector<exam::PathStep> path;  // in order of occurrence
+    qint64 revision = 0;               // grows by one with every stored change of the record
 };
 
 // The key's mark of an answer: "+" right, "-" wrong, " " none.

@@ -109,7 +109,9 @@ void ResultsArchive::Start() {
 }
 
 void ResultsArchive::Persist(bool durable) {
-    if (!m_active || !m_current) return;
+    if (!m_current) return;
+    ++m_current->revision;
+    if (!m_active) return;
     ResultsDatabase& db = *m_active;
     const QString error = m_current->id == 0 ? db.Insert(*m_current)
                                              : db.Update(*m_current, m_stored, durable);
@@ -134,6 +136,7 @@ void ResultsArchive::IdentificationAccepted(const std::string& code, const std::
         record.code = QString::fromStdString(code);
         record.name = QString::fromStdString(name);
         record.identifiedAt = ToQDateTime(at);
+        record.pathRecorded = true;
         m_current = std::move(record);
         m_stored = m_current->tasks;
         m_open = true;
@@ -147,6 +150,14 @@ void ResultsArchive::TestStarted(double instructionSeconds) {
         m_current->instructionSeconds = instructionSeconds;
         m_current->currentTask = 1;
         Persist(false);
+    });
+}
+
+// The step is kept with the record and written with the change of the results that follows it.
+void ResultsArchive::PathStepTaken(const exam::PathStep& step) {
+    Guarded("path", [&] {
+        if (!m_open || !m_current) return;
+        m_current->path.push_back(step);
     });
 }
 

@@ -38,6 +38,7 @@ public:
     void IdentificationAccepted(const std::string& code, const std::string& name,
                                 const exam::LocalDateTime& at) override;
     void TestStarted(double instructionSeconds) override;
+    void PathStepTaken(const exam::PathStep& step) override;
     void ResultsChanged(const exam::TaskTable& results, std::int32_t currentTask) override;
     void TestFinished(const exam::TestScore& score, const exam::TaskTable& results,
                       const std::vector<std::string>& reportLines,

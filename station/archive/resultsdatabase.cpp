@@ -1,5 +1,7 @@
 #include "resultsdatabase.h"
 
+#include <algorithm>
+
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +9,7 @@
 #include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QUrl>
 
 #include "exam/constants.h"
 #include "reportfiles.h"
@@ -15,11 +18,10 @@ namespace archive {
 
 namespace {
 
-constexpr int SchemaVersion = 1;
-
 // A key press should never wait long on a database another program holds.
 constexpr const char* BusyTimeoutOption = "QSQLITE_BUSY_TIMEOUT=250";
 
+// The archive as this version of the station creates it.
 const char* const Schema[] = {
     R"(CREATE TABLE examination (
         id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -36,7 +38,10 @@ const char* const Schema[] = {
         sd_seconds REAL,
         variation_percent REAL,
         report TEXT,
-        report_file TEXT))",
+        report_file TEXT,
+        session TEXT,
+        path_recorded INTEGER NOT NULL DEFAULT 0,
+        revision INTEGER NOT NULL DEFAULT 0))",
     R"(CREATE TABLE task_result (
         examination_id INTEGER NOT NULL REFERENCES examination(id) ON DELETE CASCADE,
         task INTEGER NOT NULL CHECK (task BETWEEN 1 AND 20),
@@ -46,6 +51,31 @@ const char* const Schema[] = {
         mark TEXT NOT NULL,
         PRIMARY KEY (examination_id, task)) WITHOUT ROWID)",
     "CREATE INDEX examination_status ON examination(status)",
+};
+
+// What a version-1 archive lacks: who holds a record, its path and its revision, and what the
+// central store has acknowledged.
+const char* const AddedInVersion2[] = {
+    "ALTER TABLE examination ADD COLUMN session TEXT",
+    "ALTER TABLE examination ADD COLUMN path_recorded INTEGER NOT NULL DEFAULT 0",
+    "ALTER TABLE examination ADD COLUMN revision INTEGER NOT NULL DEFAULT 0",
+    // Every record kept so far has been stored once at least.
+    "UPDATE examination SET revision = 1",
+};
+
+const char* const NewInVersion2[] = {
+    R"(CREATE TABLE path_step (
+        examination_id INTEGER NOT NULL REFERENCES examination(id) ON DELETE CASCADE,
+        seq INTEGER NOT NULL,
+        ms INTEGER NOT NULL,
+        kind TEXT NOT NULL CHECK (kind IN ('answer', 'move')),
+        task INTEGER NOT NULL CHECK (task BETWEEN 1 AND 20),
+        answer INTEGER,
+        PRIMARY KEY (examination_id, seq)) WITHOUT ROWID)",
+    R"(CREATE TABLE central_delivery (
+        examination_id INTEGER PRIMARY KEY REFERENCES examination(id) ON DELETE CASCADE,
+        revision INTEGER NOT NULL,
+        delivered_at TEXT NOT NULL))",
 };
 
 QString NewConnectionName() {
@@ -91,6 +121,9 @@ void BindExamFields(QSqlQuery& q, const ExamRecord& r) {
                 r.score ? QVariant(r.score->VariationPercent) : QVariant());
     q.bindValue(QStringLiteral(":report"), r.report.isEmpty() ? QVariant() : ReportText(r.report));
     q.bindValue(QStringLiteral(":report_file"), r.reportFile.isEmpty() ? QVariant() : r.reportFile);
+    q.bindValue(QStringLiteral(":session"), r.session.isEmpty() ? QVariant() : r.session);
+    q.bindValue(QStringLiteral(":path_recorded"), r.pathRecorded ? 1 : 0);
+    q.bindValue(QStringLiteral(":revision"), r.revision);
 }
 
 void BindTask(QSqlQuery& q, qint64 id, int task, const exam::TaskResult& t) {
@@ -101,12 +134,31 @@ void BindTask(QSqlQuery& q, qint64 id, int task, const exam::TaskResult& t) {
     q.bindValue(QStringLiteral(":mark"), TaskMark(task, t.Answer));
 }
 
-QString SelectExam(bool withReport) {
+QString KindKey(exam::PathStep::Kind kind) {
+    return kind == exam::PathStep::Kind::Answer ? QStringLiteral("answer") : QStringLiteral("move");
+}
+
+// A row of path_step from its columns kind, ms, task, answer at `first` onwards.
+exam::PathStep StepFromRow(const QSqlQuery& q, int first) {
+    exam::PathStep step;
+    step.kind = q.value(first).toString() == QLatin1String("answer") ? exam::PathStep::Kind::Answer
+                                                                      : exam::PathStep::Kind::Move;
+    step.ms = q.value(first + 1).toLongLong();
+    step.task = q.value(first + 2).toInt();
+    step.answer = step.kind == exam::PathStep::Kind::Answer ? q.value(first + 3).toInt() : 0;
+    return step;
+}
+
+// A version-1 archive has no columns for the session, the path and the revision: its records
+// read as held by no station, with no path recorded.
+QString SelectExam(bool withReport, int version) {
     return QStringLiteral(
                "SELECT id, code, name, identified_at, instruction_seconds, end_time, status, "
                "current_task, correct, answered, mean_seconds, sd_seconds, variation_percent, %1, "
-               "report_file FROM examination")
-        .arg(withReport ? QStringLiteral("report") : QStringLiteral("NULL"));
+               "report_file, %2 FROM examination")
+        .arg(withReport ? QStringLiteral("report") : QStringLiteral("NULL"),
+             version >= 2 ? QStringLiteral("session, path_recorded, revision")
+                          : QStringLiteral("NULL, 0, 0"));
 }
 
 ExamRecord ExamFromRow(const QSqlQuery& q) {
@@ -124,6 +176,9 @@ ExamRecord ExamFromRow(const QSqlQuery& q) {
                                   q.value(11).toDouble(), q.value(12).toDouble()};
     r.report = ReportFromText(q.value(13).toString());
     r.reportFile = q.value(14).toString();
+    r.session = q.value(15).toString();
+    r.pathRecorded = q.value(16).toInt() != 0;
+    r.revision = q.value(17).toLongLong();
     return r;
 }
 
@@ -131,6 +186,75 @@ QString ErrorText(const QSqlError& error) {
     QString text = error.databaseText();
     if (text.isEmpty()) text = error.driverText();
     return text.isEmpty() ? QStringLiteral("неизвестная ошибка") : text;
+}
+
+// What an SQLite file holds, as far as the archive is concerned.
+enum class Content { Empty, Version1, Current, Newer, Foreign };
+
+struct FileState {
+    Content content = Content::Foreign;
+    QString error;  // reading failed
+};
+
+FileState ReadState(QSqlQuery& q) {
+    FileState state;
+    const auto fail = [&] {
+        state.error = QStringLiteral("чтение базы: ") + ErrorText(q.lastError());
+        q.finish();
+        return state;
+    };
+    if (!q.exec(QStringLiteral("PRAGMA application_id")) || !q.next()) return fail();
+    const qint64 applicationId = q.value(0).toLongLong();
+    q.finish();
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next()) return fail();
+    const int version = q.value(0).toInt();
+    q.finish();
+    if (!q.exec(QStringLiteral("SELECT type, name FROM sqlite_master"))) return fail();
+    int objects = 0;
+    bool examination = false, taskResult = false;
+    while (q.next()) {
+        ++objects;
+        if (q.value(0).toString() != QLatin1String("table")) continue;
+        examination = examination || q.value(1).toString() == QLatin1String("examination");
+        taskResult = taskResult || q.value(1).toString() == QLatin1String("task_result");
+    }
+    if (q.lastError().isValid()) return fail();
+    q.finish();
+
+    if (applicationId == ResultsDatabase::ApplicationId) {
+        if (version > ResultsDatabase::SchemaVersion) state.content = Content::Newer;
+        else if (version == ResultsDatabase::SchemaVersion) state.content = Content::Current;
+        else if (version == 1 && examination && taskResult) state.content = Content::Version1;
+        return state;
+    }
+    if (applicationId != 0) return state;  // another program's mark
+    if (version == 0 && objects == 0) state.content = Content::Empty;
+    // The first archives carried no mark of their own, only their version and their tables.
+    else if (version == 1 && examination && taskResult) state.content = Content::Version1;
+    return state;
+}
+
+QString Refusal(Content content) {
+    switch (content) {
+        case Content::Newer: return QStringLiteral("база создана более новой версией программы");
+        case Content::Foreign:
+            return QStringLiteral("это база другой программы, а не база результатов; файл оставлен "
+                                  "как есть");
+        default: return {};
+    }
+}
+
+template <std::size_t N>
+QString RunAll(QSqlQuery& q, const char* const (&statements)[N], const QString& what) {
+    for (const char* statement : statements)
+        if (!q.exec(QString::fromLatin1(statement)))
+            return what + QStringLiteral(": ") + ErrorText(q.lastError());
+    return {};
+}
+
+void RemoveFiles(const QString& path) {
+    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QString()})
+        QFile::remove(path + suffix);
 }
 
 }  // namespace
@@ -144,6 +268,8 @@ void ResultsDatabase::Close() {
     m_insertTask.reset();
     m_updateExam.reset();
     m_updateTask.reset();
+    m_insertStep.reset();
+    m_storedSteps.reset();
     if (QSqlDatabase::contains(m_connection)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_connection, false);
@@ -152,6 +278,7 @@ void ResultsDatabase::Close() {
         QSqlDatabase::removeDatabase(m_connection);
     }
     m_open = false;
+    m_version = 0;
 }
 
 QString ResultsDatabase::Fail(const QString& what, const QSqlQuery& query) {
@@ -165,6 +292,7 @@ QString ResultsDatabase::Open(const QString& path, Mode mode) {
     const QFileInfo info(path);
     if (info.isDir()) return QStringLiteral("на этом месте папка, а не файл базы");
     if (mode == Mode::ReadOnly && !info.exists()) return QStringLiteral("файла базы нет");
+    bool created = false;
     if (mode == Mode::ReadWrite && !info.exists()) {
         if (QString error = PrepareFolder(info.absolutePath()); !error.isEmpty())
             return QStringLiteral("папка базы «%1»: %2").arg(info.absolutePath(), error);
@@ -172,51 +300,101 @@ QString ResultsDatabase::Open(const QString& path, Mode mode) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return file.errorString();
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        created = true;
     }
 
+    QString error = Connect(mode, false);
+    if (!error.isEmpty()) {
+        Close();
+        // A database this start created and could not set up is no database: nothing of it
+        // stays behind.
+        if (created) RemoveFiles(path);
+    }
+    return error;
+}
+
+QString ResultsDatabase::Connect(Mode mode, bool unchanging) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-    db.setDatabaseName(path);
     QString options = QString::fromLatin1(BusyTimeoutOption);
     if (mode == Mode::ReadOnly) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    if (unchanging) {
+        db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(m_path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                           QStringLiteral("?mode=ro&immutable=1"));
+        options += QStringLiteral(";QSQLITE_OPEN_URI");
+    } else {
+        db.setDatabaseName(m_path);
+    }
     db.setConnectOptions(options);
     if (!db.open()) return ErrorText(db.lastError());
     m_open = true;
 
+    // Nothing is written before the file is known to be an archive of ours or empty: another
+    // program's database is left exactly as it was.
+    FileState state;
+    {
+        QSqlQuery q(db);
+        state = ReadState(q);
+    }
+    if (!state.error.isEmpty() && mode == Mode::ReadOnly && !unchanging &&
+        !QFileInfo::exists(m_path + QStringLiteral("-wal"))) {
+        // A reader of a WAL database needs its shared-memory file beside it, which a folder the
+        // user may only read does not let it make. With no write-ahead log there, no station has
+        // the archive open (a station cannot write in that folder either), and the file alone is
+        // the whole archive: it is read as a file that does not change.
+        db = QSqlDatabase();
+        Close();
+        const QString retry = Connect(mode, true);
+        if (retry.isEmpty()) return {};
+        Close();
+        return state.error;
+    }
+    if (!state.error.isEmpty()) return state.error;
     QSqlQuery q(db);
-    if (mode == Mode::ReadWrite) {
-        if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next())
-            return Fail(QStringLiteral("чтение базы"), q);
-        if (q.value(0).toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0)
-            return QStringLiteral("база не переходит в режим WAL");
-        q.finish();
-        if (!q.exec(QStringLiteral("PRAGMA synchronous=NORMAL")) ||
-            !q.exec(QStringLiteral("PRAGMA foreign_keys=ON")))
-            return Fail(QStringLiteral("настройка базы"), q);
+    if (const QString refusal = Refusal(state.content); !refusal.isEmpty()) return refusal;
+
+    if (mode == Mode::ReadOnly) {
+        m_version = state.content == Content::Current    ? SchemaVersion
+                    : state.content == Content::Version1 ? 1
+                                                         : 0;  // empty: nothing recorded yet
+        return {};
     }
-    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next())
         return Fail(QStringLiteral("чтение базы"), q);
-    const int version = q.value(0).toInt();
+    if (q.value(0).toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0)
+        return QStringLiteral("база не переходит в режим WAL");
     q.finish();
-    if (version > SchemaVersion)
-        return QStringLiteral("база создана более новой версией программы");
-    if (version == 0) {
-        if (mode == Mode::ReadOnly) {
-            if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next())
-                return Fail(QStringLiteral("чтение базы"), q);
-            if (q.value(0).toInt() != 0) return QStringLiteral("это не база результатов");
-            return {};  // an empty database: nothing recorded yet
+    if (!q.exec(QStringLiteral("PRAGMA synchronous=NORMAL")) ||
+        !q.exec(QStringLiteral("PRAGMA foreign_keys=ON")))
+        return Fail(QStringLiteral("настройка базы"), q);
+
+    if (state.content != Content::Current) {
+        // Another station may be setting up the same file: the write lock is taken first and
+        // the file looked at again under it.
+        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            return Fail(QStringLiteral("создание таблиц"), q);
+        const QString Upgrading = QStringLiteral("обновление таблиц до новой версии");
+        QString error;
+        state = ReadState(q);
+        error = state.error.isEmpty() ? Refusal(state.content) : state.error;
+        if (error.isEmpty() && state.content == Content::Empty) error = RunAll(q, Schema, QStringLiteral("создание таблиц"));
+        if (error.isEmpty() && state.content == Content::Version1) error = RunAll(q, AddedInVersion2, Upgrading);
+        if (error.isEmpty() && state.content != Content::Current)
+            error = RunAll(q, NewInVersion2, Upgrading);
+        if (error.isEmpty() && state.content != Content::Current &&
+            (!q.exec(QStringLiteral("PRAGMA application_id=%1").arg(ApplicationId)) ||
+             !q.exec(QStringLiteral("PRAGMA user_version=%1").arg(SchemaVersion))))
+            error = Fail(QStringLiteral("создание таблиц"), q);
+        if (error.isEmpty() && !q.exec(QStringLiteral("COMMIT")))
+            error = Fail(QStringLiteral("создание таблиц"), q);
+        if (!error.isEmpty()) {
+            QSqlQuery rollback(db);
+            rollback.exec(QStringLiteral("ROLLBACK"));
+            return error;
         }
-        const QString error = RunInTransaction([&]() -> QString {
-            for (const char* statement : Schema)
-                if (!q.exec(QString::fromLatin1(statement)))
-                    return Fail(QStringLiteral("создание таблиц"), q);
-            if (!q.exec(QStringLiteral("PRAGMA user_version=%1").arg(SchemaVersion)))
-                return Fail(QStringLiteral("создание таблиц"), q);
-            return {};
-        });
-        if (!error.isEmpty()) return error;
     }
-    return mode == Mode::ReadWrite ? Prepare() : QString();
+    m_version = SchemaVersion;
+    return Prepare();
 }
 
 QString ResultsDatabase::Prepare() {
@@ -225,13 +403,16 @@ QString ResultsDatabase::Prepare() {
     m_insertTask.emplace(db);
     m_updateExam.emplace(db);
     m_updateTask.emplace(db);
+    m_insertStep.emplace(db);
+    m_storedSteps.emplace(db);
     const bool ok =
         m_insertExam->prepare(QStringLiteral(
             "INSERT INTO examination (code, name, identified_at, instruction_seconds, end_time, "
             "status, current_task, correct, answered, mean_seconds, sd_seconds, "
-            "variation_percent, report, report_file) VALUES (:code, :name, :identified_at, "
-            ":instruction_seconds, :end_time, :status, :current_task, :correct, :answered, "
-            ":mean_seconds, :sd_seconds, :variation_percent, :report, :report_file)")) &&
+            "variation_percent, report, report_file, session, path_recorded, revision) VALUES "
+            "(:code, :name, :identified_at, :instruction_seconds, :end_time, :status, "
+            ":current_task, :correct, :answered, :mean_seconds, :sd_seconds, :variation_percent, "
+            ":report, :report_file, :session, :path_recorded, :revision)")) &&
         m_insertTask->prepare(QStringLiteral(
             "INSERT INTO task_result (examination_id, task, answer, seconds, answer_key, mark) "
             "VALUES (:id, :task, :answer, :seconds, :answer_key, :mark)")) &&
@@ -240,10 +421,16 @@ QString ResultsDatabase::Prepare() {
             "end_time = :end_time, status = :status, current_task = :current_task, "
             "correct = :correct, answered = :answered, mean_seconds = :mean_seconds, "
             "sd_seconds = :sd_seconds, variation_percent = :variation_percent, report = :report, "
-            "report_file = :report_file WHERE id = :id")) &&
+            "report_file = :report_file, session = :session, path_recorded = :path_recorded, "
+            "revision = :revision WHERE id = :id")) &&
         m_updateTask->prepare(QStringLiteral(
             "UPDATE task_result SET answer = :answer, seconds = :seconds, mark = :mark "
-            "WHERE examination_id = :id AND task = :task"));
+            "WHERE examination_id = :id AND task = :task")) &&
+        m_insertStep->prepare(QStringLiteral(
+            "INSERT INTO path_step (examination_id, seq, ms, kind, task, answer) "
+            "VALUES (:id, :seq, :ms, :kind, :task, :answer)")) &&
+        m_storedSteps->prepare(QStringLiteral(
+            "SELECT coalesce(max(seq), 0) FROM path_step WHERE examination_id = :id"));
     if (!ok) return QStringLiteral("в базе не те таблицы");
     return {};
 }
@@ -255,6 +442,24 @@ QString ResultsDatabase::RunInTransaction(const std::function<QString()>& body) 
     if (error.isEmpty() && !db.commit()) error = ErrorText(db.lastError());
     if (!error.isEmpty()) db.rollback();
     return error;
+}
+
+// Steps are numbered from 1 in their order; those from `from` on are written.
+QString ResultsDatabase::WriteSteps(qint64 id, const std::vector<exam::PathStep>& path,
+                                    std::size_t from) {
+    QSqlQuery& s = *m_insertStep;
+    for (std::size_t i = from; i < path.size(); ++i) {
+        const exam::PathStep& step = path[i];
+        s.bindValue(QStringLiteral(":id"), id);
+        s.bindValue(QStringLiteral(":seq"), static_cast<qint64>(i + 1));
+        s.bindValue(QStringLiteral(":ms"), static_cast<qint64>(step.ms));
+        s.bindValue(QStringLiteral(":kind"), KindKey(step.kind));
+        s.bindValue(QStringLiteral(":task"), step.task);
+        s.bindValue(QStringLiteral(":answer"),
+                    step.kind == exam::PathStep::Kind::Answer ? QVariant(step.answer) : QVariant());
+        if (!s.exec()) return Fail(QStringLiteral("запись хода обследования"), s);
+    }
+    return {};
 }
 
 QString ResultsDatabase::Insert(ExamRecord& record) {
@@ -274,7 +479,7 @@ QString ResultsDatabase::Insert(ExamRecord& record) {
             t.bindValue(QStringLiteral(":answer_key"), static_cast<int>(exam::AnswerKey[k]));
             if (!t.exec()) return Fail(QStringLiteral("запись задания"), t);
         }
-        return {};
+        return WriteSteps(id, record.path, 0);
     });
     if (error.isEmpty()) record.id = id;
     return error;
@@ -299,17 +504,23 @@ QString ResultsDatabase::Update(const ExamRecord& record, const exam::TaskTable&
             BindTask(t, record.id, k, record.tasks[k]);
             if (!t.exec()) return Fail(QStringLiteral("запись задания"), t);
         }
-        return {};
+        // The path only grows: the steps the database holds stay, the new ones are added.
+        QSqlQuery& c = *m_storedSteps;
+        c.bindValue(QStringLiteral(":id"), record.id);
+        if (!c.exec() || !c.next()) return Fail(QStringLiteral("чтение хода обследования"), c);
+        const auto held = static_cast<std::size_t>(std::max<qint64>(0, c.value(0).toLongLong()));
+        c.finish();
+        return WriteSteps(record.id, record.path, held);
     });
     if (durable) pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     return error;
 }
 
 QString ResultsDatabase::MarkUnfinishedInterrupted(int* count) {
-    if (!m_open) return QStringLiteral("база не открыта");
+    if (!m_open || m_version != SchemaVersion) return QStringLiteral("база не открыта");
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    if (!q.exec(QStringLiteral(
-            "UPDATE examination SET status = 'interrupted' WHERE status = 'in progress'")))
+    if (!q.exec(QStringLiteral("UPDATE examination SET status = 'interrupted', "
+                               "revision = revision + 1 WHERE status = 'in progress'")))
         return Fail(QStringLiteral("отметка прерванных обследований"), q);
     if (count) *count = q.numRowsAffected();
     return {};
@@ -318,44 +529,65 @@ QString ResultsDatabase::MarkUnfinishedInterrupted(int* count) {
 QString ResultsDatabase::Load(qint64 id, std::optional<ExamRecord>& record) {
     record.reset();
     if (!m_open) return QStringLiteral("база не открыта");
+    if (m_version == 0) return {};
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!db.tables().contains(QStringLiteral("examination"))) return {};
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(SelectExam(true) + QStringLiteral(" WHERE id = :id"));
-    q.bindValue(QStringLiteral(":id"), id);
-    if (!q.exec()) return Fail(QStringLiteral("чтение базы"), q);
-    if (!q.next()) return {};
-    record = ExamFromRow(q);
-    QSqlQuery t(db);
-    t.setForwardOnly(true);
-    t.prepare(QStringLiteral(
-        "SELECT task, answer, seconds FROM task_result WHERE examination_id = :id"));
-    t.bindValue(QStringLiteral(":id"), id);
-    if (!t.exec()) return Fail(QStringLiteral("чтение базы"), t);
-    while (t.next()) {
-        const int k = t.value(0).toInt();
-        if (k >= 1 && k <= exam::TaskCount)
-            record->tasks[k] = exam::TaskResult{t.value(2).toDouble(), t.value(1).toInt()};
-    }
-    return {};
+    // The examination, its tasks and its path in one snapshot.
+    return RunInTransaction([&]() -> QString {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(SelectExam(true, m_version) + QStringLiteral(" WHERE id = :id"));
+        q.bindValue(QStringLiteral(":id"), id);
+        if (!q.exec()) return Fail(QStringLiteral("чтение базы"), q);
+        if (!q.next()) return {};
+        ExamRecord r = ExamFromRow(q);
+        QSqlQuery t(db);
+        t.setForwardOnly(true);
+        t.prepare(QStringLiteral(
+            "SELECT task, answer, seconds FROM task_result WHERE examination_id = :id"));
+        t.bindValue(QStringLiteral(":id"), id);
+        if (!t.exec()) return Fail(QStringLiteral("чтение базы"), t);
+        while (t.next()) {
+            const int k = t.value(0).toInt();
+            if (k >= 1 && k <= exam::TaskCount)
+                r.tasks[k] = exam::TaskResult{t.value(2).toDouble(), t.value(1).toInt()};
+        }
+        if (m_version >= 2) {
+            QSqlQuery s(db);
+            s.setForwardOnly(true);
+            s.prepare(QStringLiteral("SELECT kind, ms, task, answer FROM path_step "
+                                     "WHERE examination_id = :id ORDER BY seq"));
+            s.bindValue(QStringLiteral(":id"), id);
+            if (!s.exec()) return Fail(QStringLiteral("чтение базы"), s);
+            while (s.next()) r.path.push_back(StepFromRow(s, 0));
+        }
+        record = std::move(r);
+        return {};
+    });
 }
 
 QString ResultsDatabase::ForEach(const std::function<void(const ExamRecord&)>& visit,
                                  bool withReport) {
     if (!m_open) return QStringLiteral("база не открыта");
+    if (m_version == 0) return {};
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!db.tables().contains(QStringLiteral("examination"))) return {};
-    // Both sides in the order of the examination's id, read in one snapshot and merged.
+    // Every side in the order of the examination's id, read in one snapshot and merged.
     const QString error = RunInTransaction([&]() -> QString {
-        QSqlQuery e(db), t(db);
+        QSqlQuery e(db), t(db), s(db);
         e.setForwardOnly(true);
         t.setForwardOnly(true);
-        if (!e.exec(SelectExam(withReport) + QStringLiteral(" ORDER BY id")))
+        s.setForwardOnly(true);
+        if (!e.exec(SelectExam(withReport, m_version) + QStringLiteral(" ORDER BY id")))
             return Fail(QStringLiteral("чтение базы"), e);
         if (!t.exec(QStringLiteral("SELECT examination_id, task, answer, seconds FROM "
                                    "task_result ORDER BY examination_id, task")))
             return Fail(QStringLiteral("чтение базы"), t);
+        bool moreSteps = false;
+        if (m_version >= 2) {
+            if (!s.exec(QStringLiteral("SELECT examination_id, kind, ms, task, answer FROM "
+                                       "path_step ORDER BY examination_id, seq")))
+                return Fail(QStringLiteral("чтение базы"), s);
+            moreSteps = s.next();
+        }
         bool more = t.next();
         while (e.next()) {
             ExamRecord r = ExamFromRow(e);
@@ -365,6 +597,11 @@ QString ResultsDatabase::ForEach(const std::function<void(const ExamRecord&)>& v
                 if (k >= 1 && k <= exam::TaskCount)
                     r.tasks[k] = exam::TaskResult{t.value(3).toDouble(), t.value(2).toInt()};
                 more = t.next();
+            }
+            while (moreSteps && s.value(0).toLongLong() < r.id) moreSteps = s.next();
+            while (moreSteps && s.value(0).toLongLong() == r.id) {
+                r.path.push_back(StepFromRow(s, 1));
+                moreSteps = s.next();
             }
             visit(r);
         }
