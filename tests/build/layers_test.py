@@ -18,7 +18,7 @@ CONTENT = "content/content.h"
 WORKSTATION = "station/workstation/workstation.h"
 ARCHIVE = "station/archive/record.h"
 SIGNIN = "station/signin/settingssignin.h"
-WINDOW = "station/window/mainform.h"
+WINDOW = "station/window/errorbox.h"
 COMMANDLINE = "station/commandline/commandline.h"
 
 # (a source of the layer, headers it reaches, headers it must not reach)
