@@ -66,6 +66,20 @@ const char* ElementName(Element e) {
 
 Examination::Examination(ExamPorts ports) : m_ports(ports) {}
 
+// The selector rows exist from the first complete identification on. A handler that reaches a
+// button before then ends at that step with the toolkit's error, as a missing element would.
+SpeedButton& Examination::AnswerButtonAt(int k) const {
+    SpeedButton* button = m_answerButtons[static_cast<std::size_t>(k)];
+    if (!button) throw ToolkitError("AnswerButtons[" + std::to_string(k) + "] does not exist");
+    return *button;
+}
+
+SpeedButton& Examination::TaskButtonAt(int k) const {
+    SpeedButton* button = m_taskButtons[static_cast<std::size_t>(k)];
+    if (!button) throw ToolkitError("TaskButtons[" + std::to_string(k) + "] does not exist");
+    return *button;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Stage machine
 
@@ -164,7 +178,7 @@ void Examination::bbTestClick() {
     m_testStartMs = m_markMs;
     m_pathTask = 1;
     WriteInstructionTime(*m_report, m_ports.regional, instructionSeconds);
-    m_taskButtons[1]->SetDown(true);
+    TaskButtonAt(1).SetDown(true);
     w.SetEnabled(Element::EditUser, false);
     w.SetEnabled(Element::EditPassword, false);
     w.SetStatusText(2, AnswerHint);
@@ -266,15 +280,15 @@ void Examination::sbAnswerSelectClick() {
     const std::int32_t before = m_results[m_currentTask].Answer;
     std::int32_t chosen = before;
     for (int i = 1; i <= AnswerCount; ++i) {
-        if (m_answerButtons[i]->Down()) {
-            m_answerButtons[i]->SetFontColour(Red);
+        if (AnswerButtonAt(i).Down()) {
+            AnswerButtonAt(i).SetFontColour(Red);
             chosen = i;
         } else {
-            m_answerButtons[i]->SetFontColour(Black);
+            AnswerButtonAt(i).SetFontColour(Black);
         }
     }
     m_results[m_currentTask].Answer = chosen;
-    m_taskButtons[m_currentTask]->SetFontColour(Red);
+    TaskButtonAt(m_currentTask).SetFontColour(Red);
     m_ports.window.SetStatusText(1, AnswerText(m_results[m_currentTask].Answer));
     m_ports.window.SetStatusText(2, NextTaskHint);
     // Pressing the answer already given again is no step of the path.
@@ -287,7 +301,7 @@ void Examination::sbTaskSelectClick() {
     Window& w = m_ports.window;
     AccountTime();
     for (int i = 1; i <= TaskCount; ++i)
-        if (m_taskButtons[i]->Down()) m_currentTask = i;
+        if (TaskButtonAt(i).Down()) m_currentTask = i;
     // The move happens at the mark just taken: the time before it went to the task left.
     if (m_currentTask != m_pathTask) {
         m_pathTask = m_currentTask;
@@ -304,22 +318,22 @@ void Examination::sbTaskSelectClick() {
 
 void Examination::ShowCurrentTaskState() {
     // A pressed answer button can only be released while its group allows all up.
-    m_answerButtons[1]->SetAllowAllUp(true);
+    AnswerButtonAt(1).SetAllowAllUp(true);
     for (int i = 1; i <= AnswerCount; ++i) {
-        m_answerButtons[i]->SetFontColour(Black);
-        m_answerButtons[i]->SetDown(false);
+        AnswerButtonAt(i).SetFontColour(Black);
+        AnswerButtonAt(i).SetDown(false);
     }
-    m_answerButtons[1]->SetAllowAllUp(false);
+    AnswerButtonAt(1).SetAllowAllUp(false);
 
     const std::int32_t answer = m_results[m_currentTask].Answer;
     if (answer == NoAnswer) {
         m_ports.window.SetStatusText(1, "Ответ:");
-        m_taskButtons[m_currentTask]->SetFontColour(Blue);
+        TaskButtonAt(m_currentTask).SetFontColour(Blue);
     } else {
         m_ports.window.SetStatusText(1, AnswerText(answer));
-        m_taskButtons[m_currentTask]->SetFontColour(Red);
-        m_answerButtons[answer]->SetFontColour(Red);
-        m_answerButtons[answer]->SetDown(true);
+        TaskButtonAt(m_currentTask).SetFontColour(Red);
+        AnswerButtonAt(answer).SetFontColour(Red);
+        AnswerButtonAt(answer).SetDown(true);
     }
 }
 
@@ -333,7 +347,7 @@ void Examination::StepTask(std::uint16_t key) {
         m_currentTask = m_currentTask >= TaskCount ? 1 : m_currentTask + 1;
     else
         m_currentTask = m_currentTask <= 1 ? TaskCount : m_currentTask - 1;
-    m_taskButtons[m_currentTask]->SetDown(true);
+    TaskButtonAt(m_currentTask).SetDown(true);
     sbTaskSelectClick();
 }
 

@@ -74,6 +74,8 @@ public:
     SpeedButton* TaskButton(int k) const { return m_taskButtons[k]; }
 
 private:
+    SpeedButton& AnswerButtonAt(int k) const;
+    SpeedButton& TaskButtonAt(int k) const;
     void ShowCurrentTaskState();
     void NotifyPathStep(const PathStep& step);
     void NotifyResultsChanged();

@@ -23,6 +23,7 @@ test_packages=(
   xvfb xauth openbox xdotool x11-xkb-utils x11-utils imagemagick pulseaudio pulseaudio-utils
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64
   sqlite3 python3 desktop-file-utils
+  poppler-utils
 )
 
 case "${1:-}" in

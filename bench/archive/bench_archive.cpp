@@ -56,19 +56,25 @@ int main(int argc, char** argv) {
 
     // An answer changes one task's answer; a move adds time to the task left and changes the
     // task on screen. Each is what the station does on one key press.
+    // Each also adds a step to the examinee's path, told to the journal just before.
     exam::TaskTable tasks{};
     int current = 1;
+    std::int64_t ms = 0;
     std::vector<double> answers, moves;
     constexpr int Rounds = 3000;
     for (int i = 0; i < Rounds; ++i) {
         tasks[current].Answer = 1 + i % 5;
+        ms += 700;
         auto t0 = std::chrono::steady_clock::now();
+        journal.PathStepTaken({exam::PathStep::Kind::Answer, ms, current, tasks[current].Answer});
         journal.ResultsChanged(tasks, current);
         answers.push_back(Ms(std::chrono::steady_clock::now() - t0));
 
         tasks[current].Seconds += 1.234;
         current = current % exam::TaskCount + 1;
+        ms += 534;
         t0 = std::chrono::steady_clock::now();
+        journal.PathStepTaken({exam::PathStep::Kind::Move, ms, current, 0});
         journal.ResultsChanged(tasks, current);
         moves.push_back(Ms(std::chrono::steady_clock::now() - t0));
     }
@@ -96,6 +102,14 @@ int main(int argc, char** argv) {
         r.instructionSeconds = 183.462;
         r.report = QStringList(32, QStringLiteral("    2      12,23     2     +    1"));
         for (int k = 1; k <= exam::TaskCount; ++k) r.tasks[k] = {10.0 + k * 1.111, 1 + k % 5};
+        // A path of 49 steps: an answer on each task, a change on every second one, a move after each
+        // but the last.
+        r.pathRecorded = true;
+        for (int k = 1; k <= exam::TaskCount; ++k) {
+            r.path.push_back({exam::PathStep::Kind::Answer, k * 20'000 - 9'000, k, 1 + k % 5});
+            if (k % 2 == 0) r.path.push_back({exam::PathStep::Kind::Answer, k * 20'000 - 4'000, k, 1 + (k + 1) % 5});
+            if (k < exam::TaskCount) r.path.push_back({exam::PathStep::Kind::Move, k * 20'000, k + 1, 0});
+        }
         QElapsedTimer fill;
         fill.start();
         for (int i = 0; i < examinations; ++i) {
@@ -127,6 +141,17 @@ int main(int argc, char** argv) {
     }
     std::printf("Export of %d examinations to CSV: %.3f s (%.1f MB); target under 2 s\n", rows,
                 exportMs / 1000.0, static_cast<double>(QFileInfo(csv).size()) / 1e6);
+
+    // Every examination with its path, as a reader of the whole archive gets them.
+    std::size_t steps = 0;
+    t0 = std::chrono::steady_clock::now();
+    if (const QString error = reader.ForEach([&](const archive::ExamRecord& r) { steps += r.path.size(); }, false);
+        !error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("Reading %d examinations with their paths (%zu steps): %.3f s\n", rows, steps,
+                Ms(std::chrono::steady_clock::now() - t0) / 1000.0);
     if (failures) std::printf("%d failures reported by the archive\n", failures);
     return failures ? 1 : 0;
 }

@@ -56,7 +56,22 @@ QString Cell(const QString& text, qsizetype width, bool right = false) {
     return right ? pad + cut : cut + pad;
 }
 
-QString DateText(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+// A date and time as the report writes them: the locale's short date, a blank and its long time
+// (without a time zone); the time left out when it is midnight to the second.
+QString DateText(const QDateTime& t, const QLocale& locale) {
+    QString timeFormat;
+    bool quoted = false;
+    for (QChar c : locale.timeFormat(QLocale::LongFormat)) {
+        if (c == u'\'') quoted = !quoted;
+        if (!quoted && c == u't') continue;
+        timeFormat += c;
+    }
+    QString text = locale.toString(t.date(), locale.dateFormat(QLocale::ShortFormat));
+    const QTime time = t.time();
+    if (time.hour() != 0 || time.minute() != 0 || time.second() != 0)
+        text += u' ' + locale.toString(time, timeFormat.trimmed());
+    return text;
+}
 
 int OpenForReading(ResultsDatabase& db, const ArchiveConfig& config, QTextStream& err,
                    bool* missing) {
@@ -71,7 +86,7 @@ int OpenForReading(ResultsDatabase& db, const ArchiveConfig& config, QTextStream
     return 0;
 }
 
-int List(const ArchiveConfig& config, QTextStream& out, QTextStream& err) {
+int List(const ArchiveConfig& config, const QLocale& locale, QTextStream& out, QTextStream& err) {
     ResultsDatabase db;
     bool missing = false;
     if (const int code = OpenForReading(db, config, err, &missing); code != 0) return code;
@@ -84,7 +99,7 @@ int List(const ArchiveConfig& config, QTextStream& out, QTextStream& err) {
     if (!missing) {
         const QString error = db.ForEach([&](const ExamRecord& r) {
             const bool scored = r.status == ExamStatus::Complete && r.score;
-            rows.push_back({QString::number(r.id), DateText(r.identifiedAt), Printable(r.code),
+            rows.push_back({QString::number(r.id), DateText(r.identifiedAt, locale), Printable(r.code),
                             Printable(r.name), StatusText(r.status),
                             scored ? QString::number(r.score->Correct) : QStringLiteral("-"),
                             scored ? QString::number(r.score->Answered) : QStringLiteral("-")});
@@ -147,7 +162,7 @@ int Show(const QString& number, const ArchiveConfig& config, const QLocale& loca
                 : QStringLiteral("Обследование №%1 не закончено; результата нет.\n"))
                .arg(id);
     out << QStringLiteral("Код: %1  Имя: %2  Дата ПФО: %3\n")
-               .arg(Printable(record->code), Printable(record->name), DateText(record->identifiedAt));
+               .arg(Printable(record->code), Printable(record->name), DateText(record->identifiedAt, locale));
     const std::string separator = locale.decimalPoint().toStdString();
     if (record->instructionSeconds)
         out << QString::fromStdString("T-инструкции " +
@@ -174,7 +189,9 @@ int Export(const QString& file, const ArchiveConfig& config, const QLocale& loca
     bool missing = false;
     if (const int code = OpenForReading(db, config, err, &missing); code != 0) return code;
     int rows = 0;
-    if (const QString error = ExportCsv(db, file, locale, &rows); !error.isEmpty()) {
+    // With no archive yet there is nothing to export but the heading.
+    if (const QString error = ExportCsv(missing ? nullptr : &db, file, locale, &rows);
+        !error.isEmpty()) {
         err << QStringLiteral("Не удалось выгрузить обследования в файл «%1»: %2.\n")
                    .arg(QDir::toNativeSeparators(file), error);
         return 1;
@@ -206,7 +223,7 @@ int RunArchiveCommand(const QStringList& arguments, const ArchiveConfig& config,
         err << QString::fromUtf8(Usage);
         return 2;
     };
-    if (args == QStringList{QString::fromLatin1(ListOption)}) return List(config, out, err);
+    if (args == QStringList{QString::fromLatin1(ListOption)}) return List(config, locale, out, err);
     if (args.size() == 2 && args[0] == QLatin1String(ShowOption))
         return Show(args[1], config, locale, out, err);
     if (args.size() == 2 && args[0] == QLatin1String(ExportOption) && !args[1].isEmpty())

@@ -4,6 +4,7 @@
 #include <QSaveFile>
 
 #include "exam/constants.h"
+#include "reportfiles.h"
 #include "resultsdatabase.h"
 
 namespace archive {
@@ -82,7 +83,7 @@ QByteArray CsvWriter::Row(const ExamRecord& r) const {
     return Line(fields);
 }
 
-QString ExportCsv(ResultsDatabase& database, const QString& path, const QLocale& locale,
+QString ExportCsv(ResultsDatabase* database, const QString& path, const QLocale& locale,
                   int* rows) {
     const CsvWriter writer(locale);
     const bool existed = QFileInfo::exists(path);
@@ -94,15 +95,20 @@ QString ExportCsv(ResultsDatabase& database, const QString& path, const QLocale&
     QByteArray chunk = QByteArray("\xEF\xBB\xBF") + CsvWriter::Header(writer);
     QString writeError;
     int count = 0;
+    // Each chunk is flushed to the file and checked: a write held back in a buffer would fail
+    // only when the file is closed, where it would go unnoticed and an empty or cut file would
+    // take the old one's place.
     const auto flush = [&] {
-        if (writeError.isEmpty() && file.write(chunk) != chunk.size()) writeError = file.errorString();
+        if (writeError.isEmpty()) writeError = WriteAll(file, chunk);
         chunk.clear();
     };
-    const QString readError = database.ForEach([&](const ExamRecord& record) {
-        chunk += writer.Row(record);
-        ++count;
-        if (chunk.size() > (1 << 20)) flush();
-    }, false);
+    QString readError;
+    if (database)
+        readError = database->ForEach([&](const ExamRecord& record) {
+            chunk += writer.Row(record);
+            ++count;
+            if (chunk.size() > (1 << 20)) flush();
+        }, false, false);
     flush();
     if (!readError.isEmpty()) {
         file.cancelWriting();

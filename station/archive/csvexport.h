@@ -35,9 +35,15 @@ private:
     QChar m_separator;
 };
 
-// Writes every examination of the database to the file, atomically; returns what went wrong,
-// empty on success.
-QString ExportCsv(ResultsDatabase& database, const QString& path, const QLocale& locale,
+// Writes every examination of the database to the file, atomically: the table is written whole
+// under another name, flushed and checked, and only then takes the place of the file at `path`,
+// which stays as it was when anything fails. Returns what went wrong, empty on success. Without
+// a database (none has been made yet) the file holds the heading only.
+QString ExportCsv(ResultsDatabase* database, const QString& path, const QLocale& locale,
                   int* rows = nullptr);
+inline QString ExportCsv(ResultsDatabase& database, const QString& path, const QLocale& locale,
+                         int* rows = nullptr) {
+    return ExportCsv(&database, path, locale, rows);
+}
 
 }  // namespace archive

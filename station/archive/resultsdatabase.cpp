@@ -566,7 +566,7 @@ QString ResultsDatabase::Load(qint64 id, std::optional<ExamRecord>& record) {
 }
 
 QString ResultsDatabase::ForEach(const std::function<void(const ExamRecord&)>& visit,
-                                 bool withReport) {
+                                 bool withReport, bool withPath) {
     if (!m_open) return QStringLiteral("база не открыта");
     if (m_version == 0) return {};
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
@@ -582,7 +582,7 @@ QString ResultsDatabase::ForEach(const std::function<void(const ExamRecord&)>& v
                                    "task_result ORDER BY examination_id, task")))
             return Fail(QStringLiteral("чтение базы"), t);
         bool moreSteps = false;
-        if (m_version >= 2) {
+        if (m_version >= 2 && withPath) {
             if (!s.exec(QStringLiteral("SELECT examination_id, kind, ms, task, answer FROM "
                                        "path_step ORDER BY examination_id, seq")))
                 return Fail(QStringLiteral("чтение базы"), s);

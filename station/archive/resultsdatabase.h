@@ -56,9 +56,10 @@ public:
     QString MarkUnfinishedInterrupted(int* count = nullptr);
 
     QString Load(qint64 id, std::optional<ExamRecord>& record);
-    // Every examination in the order of identification, with its tasks and its path, and with
-    // its report unless that is not wanted.
-    QString ForEach(const std::function<void(const ExamRecord&)>& visit, bool withReport = true);
+    // Every examination in the order of identification, with its tasks, and with its report
+    // and its path unless they are not wanted.
+    QString ForEach(const std::function<void(const ExamRecord&)>& visit, bool withReport = true,
+                    bool withPath = true);
 
 private:
     QString Fail(const QString& what, const QSqlQuery& query);

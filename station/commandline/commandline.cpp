@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "station/archive/archivecli.h"
+#include "station/results/resultsapp.h"
 #include "station/signin/settingssignin.h"
 #include "station/signin/signincommand.h"
 
@@ -28,6 +29,10 @@ const CommandLineMode Modes[] = {
     {"--show", "N", "отчёт обследования N", Kind::Terminal, archive::RunArchiveCommand},
     {"--export-csv", "ФАЙЛ", "все обследования в таблицу CSV", Kind::Terminal,
      archive::RunArchiveCommand},
+    {"--results", "", "окно результатов обследований", Kind::Window, nullptr,
+     results::RunResultsWindow},
+    {"--export-pdf", "N ФАЙЛ", "отчёт обследования N в файл PDF", Kind::Terminal, nullptr,
+     results::ExportPdfCommand},
     {HelpOption, "", "эта справка", Kind::Terminal, nullptr},
     {VersionOption, "", "версия программы", Kind::Terminal, nullptr},
 };
@@ -146,12 +151,13 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
         case CommandLineChoice::Action::RunMode:
             break;
     }
+    if (choice.mode->kind == Kind::Window && !GraphicalSessionAvailable()) {
+        Say(stderr, NoDisplayText());
+        return 1;
+    }
+    if (choice.mode->runWithArguments) return choice.mode->runWithArguments(argc, argv);
     std::unique_ptr<QCoreApplication> app;
     if (choice.mode->kind == Kind::Window) {
-        if (!GraphicalSessionAvailable()) {
-            Say(stderr, NoDisplayText());
-            return 1;
-        }
         app = std::make_unique<QApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);

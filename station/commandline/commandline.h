@@ -25,6 +25,9 @@ struct CommandLineMode {
     // Gets the program's name, the option and its values (flags left out: they stay in
     // QCoreApplication::arguments()) and returns the exit code. The application object exists.
     int (*run)(const QStringList& arguments) = nullptr;
+    // Instead of `run`: a mode that makes its own application object from the program's own
+    // arguments (flags included).
+    int (*runWithArguments)(int argc, char** argv) = nullptr;
 };
 
 // Every mode of the program.

@@ -5,11 +5,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 #include "content/content.h"
 #include "fonts.h"
 #include "mainform.h"
 #include "widgets.h"
+#include "windowplatform.h"
 
 namespace station {
 
@@ -83,6 +85,8 @@ void TAboutBox::showEvent(QShowEvent* event) {
         if (screen) move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
     }
     QDialog::showEvent(event);
+    // Once the toolkit has described the frame to the window manager.
+    QTimer::singleShot(0, this, [this] { m_form1.Platform().FixDialogBorder(*this); });
 }
 
 }  // namespace station

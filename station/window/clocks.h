@@ -2,6 +2,9 @@
 
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QTimer>
+
+#include <functional>
 
 #include "exam/ports.h"
 
@@ -39,6 +42,31 @@ private:
     QLocale m_locale;
     QString m_dateFormat;
     QString m_timeFormat;
+};
+
+// The test's one-shot timer as the window uses it. The program's is a precise Qt timer; tests put
+// in one they fire by hand.
+class OneShotTimer {
+public:
+    virtual ~OneShotTimer() = default;
+    // Fires once, `ms` from now; a running timer is started anew.
+    virtual void Start(std::int64_t ms) = 0;
+    virtual void Stop() = 0;
+    virtual bool IsActive() const = 0;
+    // Runs on the user-interface thread when the time is up.
+    std::function<void()> onTimeout;
+};
+
+class PreciseTimer final : public OneShotTimer {
+public:
+    PreciseTimer();
+    void Start(std::int64_t ms) override;
+    void Stop() override { m_timer.stop(); }
+    bool IsActive() const override { return m_timer.isActive(); }
+    QTimer& Timer() { return m_timer; }
+
+private:
+    QTimer m_timer;
 };
 
 // A time format without its time-zone fields ("t"), outside quoted literals.

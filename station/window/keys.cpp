@@ -109,10 +109,6 @@ std::uint16_t VirtualKeyFromQt(int key, Qt::KeyboardModifiers modifiers) {
     }
 }
 
-#ifndef ORVID_HAVE_X11
-std::optional<std::uint16_t> VirtualKeyFromX11(quint32, quint32) { return std::nullopt; }
-#endif
-
 std::uint16_t VirtualKeyOf(const QKeyEvent& event) {
     // Windows gives its own code of the key.
     if (event.nativeVirtualKey() != 0 && QGuiApplication::platformName() == QLatin1String("windows"))

@@ -128,12 +128,13 @@ TEST(Usage, TheProgramKnowsItsModes) {
     std::vector<std::string> options;
     for (const CommandLineMode& mode : station::CommandLineModes()) {
         options.push_back(mode.option);
-        EXPECT_TRUE(mode.run || mode.kind == CommandLineMode::Kind::Flag ||
+        EXPECT_TRUE(mode.run || mode.runWithArguments || mode.kind == CommandLineMode::Kind::Flag ||
                     options.back() == "--help" || options.back() == "--version")
             << mode.option << " has nothing to run";
     }
     for (const char* option :
-         {"--set-sign-in", "--clear-sign-in", "--list", "--show", "--export-csv", "--help", "--version"})
+         {"--set-sign-in", "--clear-sign-in", "--list", "--show", "--export-csv", "--results",
+          "--export-pdf", "--help", "--version"})
         EXPECT_NE(std::find(options.begin(), options.end(), option), options.end()) << option;
 }
 

@@ -49,7 +49,7 @@ TEST_F(Program, HelpListsEveryModeOneLineEach) {
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
     for (const char* mode : {"--set-sign-in", "--clear-sign-in", "--list", "--show N", "--export-csv",
-                             "--help", "--version"}) {
+                             "--results", "--export-pdf N", "--help", "--version"}) {
         const QStringList naming = lines.filter(QString::fromUtf8(mode));
         EXPECT_EQ(naming.size(), 1) << mode << "\n" << r.out.toStdString();
     }

@@ -4,6 +4,9 @@
 //   e2e_xtool viewable <id>   prints 1 when the window is viewable, 0 when not
 //   e2e_xtool group           prints the locked keyboard group (0 first layout, 1 second)
 //   e2e_xtool lock <group>    locks a keyboard group
+//   e2e_xtool maximized <id>  prints 1 when the window manager has the window maximized both ways
+//   e2e_xtool maximize <id> <0|1>
+//                             asks the window manager to restore or maximize the window
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -40,6 +43,41 @@ int Dock(Display* d) {
     }
 }
 
+Atom AtomOf(Display* d, const char* name) { return XInternAtom(d, name, False); }
+
+bool Maximized(Display* d, Window w) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    int both = 0;
+    if (XGetWindowProperty(d, w, AtomOf(d, "_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr) {
+        const Atom* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i)
+            if (atoms[i] == AtomOf(d, "_NET_WM_STATE_MAXIMIZED_VERT") ||
+                atoms[i] == AtomOf(d, "_NET_WM_STATE_MAXIMIZED_HORZ"))
+                ++both;
+        XFree(data);
+    }
+    return both == 2;
+}
+
+void Maximize(Display* d, Window w, bool on) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = AtomOf(d, "_NET_WM_STATE");
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = on ? 1 : 0;  // add, remove
+    e.xclient.data.l[1] = static_cast<long>(AtomOf(d, "_NET_WM_STATE_MAXIMIZED_VERT"));
+    e.xclient.data.l[2] = static_cast<long>(AtomOf(d, "_NET_WM_STATE_MAXIMIZED_HORZ"));
+    e.xclient.data.l[3] = 1;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(d, False);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,6 +104,15 @@ int main(int argc, char** argv) {
         XSync(d, False);
         return 0;
     }
-    std::fprintf(stderr, "usage: e2e_xtool dock | viewable <window> | group | lock <group>\n");
+    if (argc >= 3 && std::strcmp(argv[1], "maximized") == 0) {
+        std::printf("%d\n", Maximized(d, std::strtoul(argv[2], nullptr, 0)) ? 1 : 0);
+        return 0;
+    }
+    if (argc >= 4 && std::strcmp(argv[1], "maximize") == 0) {
+        Maximize(d, std::strtoul(argv[2], nullptr, 0), std::atoi(argv[3]) != 0);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: e2e_xtool dock | viewable <window> | group | lock <group> | maximized <window> |"
+                         " maximize <window> <0|1>\n");
     return 2;
 }

@@ -1,6 +1,7 @@
-// The station as the program builds it, for the end-to-end test only: the test ends after the
-// number of milliseconds given as the first argument, and a line "state" or "rect <name>" on
-// standard input (also "text <edit>") answers with what the windows show, for checks that pixels cannot make.
+// The station as the program builds it (station/root, every part the program's own), for the
+// end-to-end test only: the test ends after the number of milliseconds given as the first
+// argument, and a line "state" or "rect <name>" on standard input (also "text <edit>") answers
+// with what the windows show, for checks that pixels cannot make.
 #include <QApplication>
 #include <QLineEdit>
 #include <QSocketNotifier>
@@ -13,6 +14,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "station/root/stationroot.h"
 #include "station/window/aboutbox.h"
 #include "station/window/application.h"
 #include "station/window/mainform.h"
@@ -35,9 +37,11 @@ int main(int argc, char* argv[]) {
     station::PrepareApplication(app);
     const long limitMs = argc > 1 ? std::stol(argv[1]) : 10000;
 
-    station::TForm1 form1;
-    form1.UseTimeLimitForTests(std::chrono::milliseconds(limitMs));
-    station::TAboutBox aboutBox(form1);
+    station::StationParts parts;
+    parts.timeLimit = std::chrono::milliseconds(limitMs);
+    station::Station station(std::move(parts));
+    station::TForm1& form1 = station.Form();
+    station::TAboutBox& aboutBox = station.About();
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
@@ -48,10 +52,11 @@ int main(int argc, char* argv[]) {
         }
         const QString command = QString::fromStdString(line).trimmed();
         if (command == "state") {
-            Answer(QStringLiteral("front=%1 focus=%2 stage=%3 about=%4 status=%5|%6|%7")
+            Answer(QStringLiteral("front=%1 focus=%2 stage=%3 about=%4 menu=%5 status=%6|%7|%8")
                        .arg(Name(form1.FrontScreen()), Name(QApplication::focusWidget()))
-                       .arg(form1.Exam().Stage())
+                       .arg(station.Exam().Stage())
                        .arg(aboutBox.isVisible() ? 1 : 0)
+                       .arg(form1.Menu().Menu().isVisible() ? 1 : 0)
                        .arg(form1.StatusBar()->PanelText(0), form1.StatusBar()->PanelText(1),
                             form1.StatusBar()->PanelText(2)));
         } else if (command.startsWith("rect ")) {
@@ -72,6 +77,6 @@ int main(int argc, char* argv[]) {
         }
     });
 
-    form1.showMaximized();
+    station.Show();
     return QApplication::exec();
 }

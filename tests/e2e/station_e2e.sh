@@ -166,6 +166,54 @@ expect_state "front=PaPassword"
 expect_state "stage=0"
 expect_cue "$played" "the start sound of the test build"
 played=$(cues)
+win=$(main_window)
+
+# Nothing behind the blank sign-in screen answers the space bar, after Tab or Enter either.
+for keys in space "Tab space" "Return space" "Tab Tab space"; do
+  # shellcheck disable=SC2086
+  xdotool key $keys
+done
+sleep 0.3
+kill -0 "$spid" 2>/dev/null || fail "the station died of a space bar on the sign-in screen"
+expect_state "stage=0"
+expect_state "front=PaPassword"
+pass "space, Tab and Enter on the blank sign-in screen press nothing behind it"
+
+# The border: opened maximized, restored it keeps its size however its border is dragged, and
+# it can be maximized again.
+maximized() { [ "$("$xtool" maximized "$win")" = "$1" ]; }
+wait_until maximized 1 || fail "the station's window did not open maximized"
+"$xtool" maximize "$win" 0
+wait_until maximized 0 || fail "the station's window cannot be restored"
+# Until the window manager has settled the restored frame.
+settled() {
+  local before
+  before=$(rect Form1)
+  sleep 0.4
+  [ "$(rect Form1)" = "$before" ]
+}
+wait_until settled
+read -r rx ry rw rh < <(rect Form1)
+[ "$rw" -lt 1280 ] || fail "the restored window still fills the screen ($rw x $rh)"
+shot 02-restored
+for edge in "$((rx + rw + 1)) $((ry + rh / 2))" "$((rx + rw / 2)) $((ry + rh + 1))" \
+            "$((rx + rw + 1)) $((ry + rh + 1))" "$((rx - 2)) $((ry + rh / 2))" "$((rx + rw + 3)) $((ry + rh + 3))"; do
+  read -r ex ey <<<"$edge"
+  xdotool mousemove "$ex" "$ey" mousedown 1 mousemove $((ex + 60)) $((ey + 40)) mousemove $((ex + 120)) $((ey + 80)) mouseup 1
+  sleep 0.3
+  read -r _ _ nw nh < <(rect Form1)
+  [ "$nw x $nh" = "$rw x $rh" ] ||
+    fail "dragging the border at ($ex,$ey) resized the window from $rx,$ry $rw x $rh to $(rect Form1);" \
+         "$(xprop -id "$win" _NET_WM_STATE _NET_FRAME_EXTENTS _MOTIF_WM_HINTS | tr '\n' ' ')"
+done
+pass "the restored window's border does not resize it ($rw x $rh)"
+"$xtool" maximize "$win" 1
+wait_until maximized 1 || fail "the station's window cannot be maximized again"
+sleep 0.3
+read -r _ _ mw _ < <(rect Form1)
+[ "$mw" -ge 1270 ] || fail "the maximized window is $mw wide"
+pass "restored and maximized again by the window manager"
+
 read -r fx fy fw fh < <(rect Form1)
 xdotool mousemove $((fx + fw / 2)) $((fy + fh / 2)) click 3
 sleep 0.5
@@ -178,12 +226,30 @@ cx=$((ax + aw / 2))
 cy=$((ay + ah / 2))
 if ((cx < 620 || cx > 660 || cy < 380 || cy > 430)); then fail "the About window is not centred ($cx,$cy)"; fi
 pass "the About window is centred on the screen"
+about_window() { xdotool search --onlyvisible --name "^О программе$" | head -n1; }
+# The About window asks for a fixed frame with only a close button (openbox keeps its minimize
+# button whatever a window asks, so only resize and maximize are checked as refused).
+about_fixed() {
+  local hints actions
+  hints=$(xprop -id "$(about_window)" _MOTIF_WM_HINTS)
+  actions=$(xprop -id "$(about_window)" _NET_WM_ALLOWED_ACTIONS)
+  [[ "$hints" == *"= 0x3, 0x24, 0x1a, 0x0, 0x0" && "$actions" == *_NET_WM_ACTION_CLOSE* &&
+     "$actions" != *MAXIMIZE* && "$actions" != *RESIZE* ]]
+}
+wait_until about_fixed || fail "the About window's frame: $(xprop -id "$(about_window)" _MOTIF_WM_HINTS _NET_WM_ALLOWED_ACTIONS)"
+pass "the About window asks for a close button only and cannot be resized or maximized"
 click_on OKButton
 expect_state "about=0"
 expect_state "stage=1"
 expect_state "focus=EditUser"
 wait_until group_is 1 || fail "the keyboard is not on the Russian layout after the sign-in"
 pass "OK: identification, Russian layout, focus in the code field"
+# From here on a plain right-click opens no menu.
+xdotool mousemove $((fx + fw / 2)) $((fy + 100)) click 3
+sleep 0.4
+expect_state "menu=0"
+expect_state "about=0"
+pass "a plain right-click during the identification opens nothing"
 shot 04-identification
 colours=$(convert "$out/04-identification.png" -crop 1200x600+40+100 +repage -format %k info:)
 [ "$colours" -gt 1 ] || fail "the identification fields are not shown"
@@ -196,9 +262,15 @@ name=$(probe "text EditPassword")
 [ "$code" = "0417" ] || fail "code field holds '$code'"
 [ "$name" = "Петров П.П." ] || fail "name field holds '$name'"
 pass "code and Cyrillic name typed on the Russian layout"
-xdotool key Return
+# Confirmed with the mouse: the button keeps no focus behind the instruction.
+click_on BtnEnter
 expect_state "front=paInstr"
 expect_state "stage=2"
+expect_state "focus=-"
+xdotool key space
+sleep 0.3
+expect_state "stage=2"
+expect_state "front=paInstr"
 loc=$(xdotool getmouselocation)
 [[ "$loc" == "x:1000 y:120 "* ]] || fail "pointer at $loc, not at 1000,120"
 pass "instruction screen; the pointer at (1000, 120)"
@@ -208,6 +280,12 @@ xdotool key F1
 expect_state "front=paTest"
 expect_state "stage=3"
 expect_state "status=1-я задача из 20|"
+xdotool key space
+xdotool mousemove $((fx + fw / 2)) $((fy + 20)) click 3
+sleep 0.3
+expect_state "stage=3"
+expect_state "menu=0"
+pass "space and a plain right-click in the test change nothing"
 sleep 0.3
 shot 06-task1
 expect_caption 06-task1 TaskButton1 "$blue" "$red"

@@ -81,6 +81,22 @@ TEST(Handlers, StartOfTheTestOrder) {
     EXPECT_EQ(st.exam->MarkMs(), st.clock.ms) << "task 1 is timed from the start of the test";
 }
 
+// The start of the test reached before the selector rows exist (its button pressed on the
+// sign-in screen) ends at the missing button with the toolkit's error, not in a crash.
+TEST(Handlers, StartOfTheTestBeforeTheRowsExistIsAnError) {
+    Station st;
+    st.exam->FormCreate();
+    st.TakeLog();
+    try {
+        st.exam->bbTestClick();
+        FAIL() << "no error";
+    } catch (const exam::ToolkitError& e) {
+        EXPECT_STREQ(e.what(), "TaskButtons[1] does not exist");
+    }
+    EXPECT_EQ(st.exam->Stage(), exam::StageSignIn);
+    EXPECT_EQ(st.TakeLog(), std::vector<std::string>{}) << "nothing of the window changed";
+}
+
 TEST(Handlers, TimeoutOrder) {
     Station st;
     st.ToTesting();

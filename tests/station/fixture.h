@@ -1,6 +1,7 @@
 #pragma once
-// A station on the offscreen platform with a recording workstation, a hand-driven clock, no
-// modal error box and a short time limit.
+// The station as the program builds it (station/root), on the offscreen platform, with the parts
+// a test drives by hand: a recording workstation, a hand-driven clock and test timer, a sign-in
+// check that runs at once, a journal that counts, and no modal error box.
 
 #include <QApplication>
 #include <QGroupBox>
@@ -10,9 +11,13 @@
 #include <memory>
 
 #include "exam/ports.h"
+#include "station/root/stationroot.h"
 #include "station/window/aboutbox.h"
+#include "station/window/clocks.h"
 #include "station/window/errorbox.h"
+#include "station/window/formport.h"
 #include "station/window/mainform.h"
+#include "station/window/selectorrows.h"
 #include "station/window/widgets.h"
 #include "station/workstation/workstation.h"
 
@@ -22,6 +27,27 @@ class HandClock final : public exam::IntervalClock {
 public:
     std::int64_t NowMs() override { return now; }
     std::int64_t now = 1000;
+};
+
+// A test timer that fires when the test says so.
+class HandTimer final : public station::OneShotTimer {
+public:
+    void Start(std::int64_t ms) override {
+        active = true;
+        startedWith = ms;
+        ++starts;
+    }
+    void Stop() override { active = false; }
+    bool IsActive() const override { return active; }
+    // The time is up: the timer's event, as the event loop would deliver it.
+    void Fire() {
+        QVERIFY(active);
+        active = false;
+        onTimeout();
+    }
+    bool active = false;
+    std::int64_t startedWith = -1;
+    int starts = 0;
 };
 
 class FixedWallClock final : public exam::WallClock {
@@ -43,6 +69,9 @@ public:
 // Counts what the examination reports, to see that a handler ran.
 class CountingJournal final : public exam::ExamJournal {
 public:
+    void TestStarted(double) override {
+        if (onTestStarted) onTestStarted();
+    }
     void ResultsChanged(const exam::TaskTable&, std::int32_t) override { ++resultsChanged; }
     void ExaminationAbandoned(const exam::TaskTable&) override { ++abandoned; }
     void TestFinished(const exam::TestScore& s, const exam::TaskTable&, const std::vector<std::string>&,
@@ -50,37 +79,49 @@ public:
         ++finished;
         score = s;
     }
+    std::function<void()> onTestStarted;
     int resultsChanged = 0;
     int abandoned = 0;
     int finished = 0;
     exam::TestScore score;
 };
 
+// The sign-in check run at once, in the handler that asks for it.
+inline station::SignInCheck::Runner AtOnce() {
+    return [](std::function<bool()> work, std::function<void(bool)> done) { done(work()); };
+}
+
 struct Station {
-    explicit Station(std::chrono::milliseconds limit = std::chrono::milliseconds(60000)) {
+    explicit Station(exam::SignInPolicy* signIn = nullptr, station::SignInCheck::Runner runner = AtOnce()) {
         station::SetErrorBoxHook([this](const QString& text) { errors << text; });
         auto recording = std::make_unique<station::RecordingWorkstation>();
         workstation = recording.get();
-        station::FormOptions options;
-        options.workstation = std::move(recording);
-        options.clock = &clock;
-        options.wallClock = &wallClock;
-        options.regional = &regional;
-        options.journal = &journal;
-        form = std::make_unique<station::TForm1>(std::move(options));
-        form->UseTimeLimitForTests(limit);
-        about = new station::TAboutBox(*form);
+        auto handTimer = std::make_unique<HandTimer>();
+        timer = handTimer.get();
+        station::StationParts parts;
+        parts.workstation = std::move(recording);
+        parts.timer = std::move(handTimer);
+        parts.clock = &clock;
+        parts.wallClock = &wallClock;
+        parts.regional = &regional;
+        parts.journal = &journal;
+        parts.signIn = signIn ? signIn : &builtInSignIn;
+        parts.signInRunner = std::move(runner);
+        root = std::make_unique<station::Station>(std::move(parts));
+        form = &root->Form();
+        about = &root->About();
         form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(form));
         form->activateWindow();
     }
     ~Station() {
-        form.reset();
+        root.reset();
         station::SetErrorBoxHook({});
     }
 
     QWindow* window() const { return form->windowHandle(); }
-    exam::Examination& exam() const { return form->Exam(); }
+    exam::Examination& exam() const { return root->Exam(); }
+    station::FormPort& port() const { return root->Port(); }
     template <class W = QWidget>
     W* find(const char* name) const {
         if (QString::fromLatin1(name) == QLatin1String("AboutBox")) return qobject_cast<W*>(about);
@@ -88,8 +129,8 @@ struct Station {
     }
     QLineEdit* edit(const char* name) const { return find<QLineEdit>(name); }
     QString status(int panel) const { return form->StatusBar()->PanelText(panel); }
-    station::SpeedButtonWidget* answerWidget(int k) const { return form->SelectorWidget(exam().AnswerButton(k)); }
-    station::SpeedButtonWidget* taskWidget(int k) const { return form->SelectorWidget(exam().TaskButton(k)); }
+    station::SpeedButtonWidget* answerWidget(int k) const { return root->Selectors().WidgetOf(exam().AnswerButton(k)); }
+    station::SpeedButtonWidget* taskWidget(int k) const { return root->Selectors().WidgetOf(exam().TaskButton(k)); }
 
     void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(window(), k, m); }
     // Typed characters go to the element that has the focus, whatever the alphabet.
@@ -103,7 +144,7 @@ struct Station {
     }
 
     // The usual road up to a stage: the About command and OK (sign-in accepted), the examinee's
-    // code and name, F1.
+    // code and name, F1, the time-out.
     void openSignIn() {
         form->SystemCommand(exam::AboutCommandId);
         about->OkButton()->click();
@@ -119,19 +160,18 @@ struct Station {
         if (stage >= 1) openSignIn();
         if (stage >= 2) identify();
         if (stage >= 3) key(Qt::Key_F1);
-        if (stage >= 4) {
-            // The running test timer, made to fire at once.
-            form->TestTimer()->start(1);
-            QTRY_COMPARE(exam().Stage(), 4);
-        }
+        if (stage >= 4) timer->Fire();
     }
 
     HandClock clock;
     FixedWallClock wallClock;
     FixedRegional regional;
     CountingJournal journal;
+    exam::BuiltInSignIn builtInSignIn;
     station::RecordingWorkstation* workstation = nullptr;
-    std::unique_ptr<station::TForm1> form;
+    HandTimer* timer = nullptr;
+    std::unique_ptr<station::Station> root;
+    station::TForm1* form = nullptr;
     station::TAboutBox* about = nullptr;  // a child of the form
     QStringList errors;
 };

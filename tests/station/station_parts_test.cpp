@@ -27,6 +27,7 @@ private slots:
     void aboutWindowPlaceAndKeys();
     void focusNeedsAShownEnabledElement();
     void timerStartedTwiceRunsOnce();
+    void timeCountsFromTheStartMark();
     void shippedTimeLimit();
 };
 
@@ -122,10 +123,10 @@ void PartsTest::picturesGoToTheirElements() {
     auto picture = [](int n) { return content::LoadPicture(n).image.convertToFormat(QImage::Format_RGB32); };
     const QImage task1 = image("ImageTask").convertToFormat(QImage::Format_RGB32);
     QCOMPARE(task1, picture(1));
-    s.form->LoadPicture(20);
+    s.port().LoadPicture(20);
     QCOMPARE(image("ImageTask").convertToFormat(QImage::Format_RGB32), picture(20));
     QCOMPARE(image("ImageAnswerA").convertToFormat(QImage::Format_RGB32), picture(21));
-    for (int n = 26; n <= 30; ++n) s.form->LoadPicture(n);
+    for (int n = 26; n <= 30; ++n) s.port().LoadPicture(n);
     const char* answers[] = {"ImageAnswerA", "ImageAnswerB", "ImageAnswerC", "ImageAnswerD", "ImageAnswerE"};
     for (int k = 0; k < 5; ++k) QCOMPARE(image(answers[k]).convertToFormat(QImage::Format_RGB32), picture(26 + k));
     QCOMPARE(image("ImageTask").convertToFormat(QImage::Format_RGB32), picture(20));
@@ -143,7 +144,7 @@ void PartsTest::unknownPicturesChangeNothing() {
     Station s;
     QList<qint64> before;
     for (QLabel* label : s.find("paTest")->findChildren<QLabel*>()) before << label->pixmap().cacheKey();
-    QVERIFY_THROWS_EXCEPTION(exam::ToolkitError, s.form->LoadPicture(number));
+    QVERIFY_THROWS_EXCEPTION(exam::ToolkitError, s.port().LoadPicture(number));
     QList<qint64> after;
     for (QLabel* label : s.find("paTest")->findChildren<QLabel*>()) after << label->pixmap().cacheKey();
     QCOMPARE(after, before);
@@ -180,15 +181,16 @@ void PartsTest::aboutWindowPlaceAndKeys() {
 void PartsTest::focusNeedsAShownEnabledElement() {
     Station s;
     // Hidden inside its group box.
-    QVERIFY_THROWS_EXCEPTION(exam::ToolkitError, s.form->SetFocus(Element::EditUser));
+    QVERIFY_THROWS_EXCEPTION(exam::ToolkitError, s.port().SetFocus(Element::EditUser));
     s.reach(2);
-    // Behind the instruction screen still counts as shown.
-    s.form->SetFocus(Element::EditPassword);
-    QCOMPARE(s.form->focusWidget(), s.edit("EditPassword"));
-    s.form->SetEnabled(Element::EditPassword, false);
+    // Behind the instruction screen still counts as shown: no error, but the keys do not go
+    // to an element nobody sees.
+    s.port().SetFocus(Element::EditPassword);
+    QVERIFY(s.form->focusWidget() == nullptr);
+    s.port().SetEnabled(Element::EditPassword, false);
     QVERIFY(s.form->focusWidget() == nullptr);
     try {
-        s.form->SetFocus(Element::EditPassword);
+        s.port().SetFocus(Element::EditPassword);
         QFAIL("a disabled element took the focus");
     } catch (const exam::ToolkitError& e) {
         QCOMPARE(QString::fromLatin1(e.what()), QStringLiteral("Cannot focus a disabled or invisible window"));
@@ -196,24 +198,37 @@ void PartsTest::focusNeedsAShownEnabledElement() {
 }
 
 void PartsTest::timerStartedTwiceRunsOnce() {
-    Station s(std::chrono::milliseconds(400));
+    Station s;
     s.reach(3);
-    QVERIFY(s.form->TestTimer()->isActive());
-    QTest::qWait(150);
-    s.form->StartTimer();  // a start while it runs leaves it running unchanged
-    QVERIFY(s.form->TestTimer()->remainingTime() <= 400 - 100);
-    QTRY_COMPARE_WITH_TIMEOUT(s.exam().Stage(), 4, 3000);
+    QCOMPARE(s.timer->starts, 1);
+    s.clock.now += 150;
+    s.port().StartTimer();  // a start while it runs leaves it running unchanged
+    QCOMPARE(s.timer->starts, 1);
+    s.timer->Fire();
+    QCOMPARE(s.exam().Stage(), 4);
     QCOMPARE(s.journal.finished, 1);
-    QTest::qWait(500);
-    QCOMPARE(s.journal.finished, 1);
+    QVERIFY(!s.timer->active);
+}
+
+// Whatever the start of the test does after its mark (keeping the record, drawing the test
+// screen) does not lengthen the test: the time counts from the mark.
+void PartsTest::timeCountsFromTheStartMark() {
+    Station s;
+    s.reach(2);
+    s.journal.onTestStarted = [&] { s.clock.now += 95; };  // a slow write of the record
+    s.key(Qt::Key_F1);
+    QCOMPARE(s.exam().MarkMs(), 1000);
+    QCOMPARE(s.timer->startedWith, 420000 - 95);
 }
 
 void PartsTest::shippedTimeLimit() {
-    // Built as the program builds it: the test's own time.
-    station::SetErrorBoxHook([](const QString&) {});
-    station::TForm1 form;
-    QCOMPARE(form.TestTimer()->interval(), int(exam::TestDurationMs));
-    station::SetErrorBoxHook({});
+    Station s;
+    QCOMPARE(s.port().TimerInterval(), std::int64_t(exam::TestDurationMs));
+    // The program's own timer: one shot, to the millisecond.
+    station::PreciseTimer timer;
+    QVERIFY(timer.Timer().isSingleShot());
+    QCOMPARE(timer.Timer().timerType(), Qt::PreciseTimer);
+    QCOMPARE(timer.Timer().objectName(), QStringLiteral("Timer"));
 }
 
 STATION_TEST_MAIN(PartsTest)

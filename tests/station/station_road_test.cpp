@@ -2,7 +2,12 @@
 // window, the About command, clicks; and what bad input does to it.
 #include <QAction>
 #include <QClipboard>
+#include <QCursor>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QThread>
+#include <atomic>
 
 #include "exam/constants.h"
 #include "fixture.h"
@@ -25,16 +30,23 @@ private slots:
     void autoRepeatedKeysKeepAnswers();
     void hugeAndUnusualTextInFields();
     void eachKeyReachesTheExaminationOnce();
+    void spaceNeverActsBehindTheScreen_data();
+    void spaceNeverActsBehindTheScreen();
+    void startOfTheTestBeforeIdentificationIsAnError();
+    void rightClickOpensTheWindowMenu_data();
+    void rightClickOpensTheWindowMenu();
+    void signInWaitsForItsCheck();
+    void signInCheckedOffTheWindowThread();
 };
 
 void RoadTest::wholeExamination() {
-    Station s(std::chrono::milliseconds(400));
+    Station s;
     const std::vector<std::string> startUp{"PlayCue ID_start", "SetKeyboardLayout 00000409", "AddAboutCommand", "HideTaskbar"};
     QCOMPARE(s.workstation->calls, startUp);
     QCOMPARE(s.form->FrontScreen(), s.find("PaPassword"));
 
     // The About command, as a window-menu command of the window.
-    s.form->AddWindowMenuCommand(exam::AboutCommandId, "О программе");
+    s.form->Menu().AddWindowMenuCommand(exam::AboutCommandId, "О программе");
     auto* command = s.form->findChild<QAction*>(QStringLiteral("WindowMenuCommand1025"));
     QVERIFY(command);
     QCOMPARE(command->text(), QString::fromUtf8("О программе"));
@@ -71,7 +83,8 @@ void RoadTest::wholeExamination() {
     s.key(Qt::Key_F1);
     QCOMPARE(s.exam().Stage(), 3);
     QCOMPARE(s.form->FrontScreen(), s.find("paTest"));
-    QVERIFY(s.form->TestTimer()->isActive());
+    QVERIFY(s.timer->active);
+    QCOMPARE(s.timer->startedWith, 420000);
     QCOMPARE(s.status(0), QString::fromUtf8("1-я задача из 20"));
     QCOMPARE(s.status(2), QString::fromUtf8("Для выбора ответа используйте клавиши либо кнопки панели [Выбор ответа]"));
     QVERIFY(!s.edit("EditUser")->isEnabled());
@@ -107,7 +120,8 @@ void RoadTest::wholeExamination() {
 
     // The time-out ends the test on the closing screen.
     s.clock.now = 12000;
-    QTRY_COMPARE_WITH_TIMEOUT(s.exam().Stage(), 4, 5000);
+    s.timer->Fire();
+    QCOMPARE(s.exam().Stage(), 4);
     QCOMPARE(s.form->FrontScreen(), s.find("paInstr"));
     QVERIFY(s.find("paExample")->isHidden());
     QVERIFY(!s.form->KeysBound());
@@ -240,7 +254,7 @@ void RoadTest::closingInEveryStage_data() {
 
 void RoadTest::closingInEveryStage() {
     QFETCH(int, stage);
-    Station s(std::chrono::milliseconds(200));
+    Station s;
     s.reach(stage);
     const exam::TaskTable results = s.exam().TaskResults();
     // The window's own close command (close button, Alt+F4, window menu) arrives as a close.
@@ -248,11 +262,11 @@ void RoadTest::closingInEveryStage() {
     QVERIFY(!s.form->isVisible());
     QCOMPARE(s.workstation->calls.back(), std::string("ShowTaskbar"));
     QVERIFY(!s.exam().Report().has_value());
-    QVERIFY(!s.form->TestTimer()->isActive());
+    QVERIFY(!s.timer->active);
     QCOMPARE(s.journal.abandoned, stage == 2 || stage == 3 ? 1 : 0);
-    // A second close, and the time limit passing, change nothing.
+    // A second close changes nothing, and no time-out can come any more.
     QVERIFY(s.form->close());
-    QTest::qWait(300);
+    QVERIFY(!s.timer->active);
     QCOMPARE(std::count(s.workstation->calls.begin(), s.workstation->calls.end(), "ShowTaskbar"), 1);
     QCOMPARE(s.exam().Stage(), stage);
     QCOMPARE(s.exam().TaskResults(), results);
@@ -328,6 +342,156 @@ void RoadTest::eachKeyReachesTheExaminationOnce() {
     QCOMPARE(s.exam().CurrentTask(), 2);
     s.key(Qt::Key_Right);
     QCOMPARE(s.exam().CurrentTask(), 3);
+}
+
+// Real keys and clicks along a road; after each step no element behind the screen in front
+// holds the focus, so the space bar presses nothing hidden. Steps: "space", "tab", "enter",
+// "about" (the About command), "main" (back to the main window), "ok", "type" (code, Tab,
+// name), "click enter" (the mouse on "Enter - Ввод"), "f1".
+void RoadTest::spaceNeverActsBehindTheScreen_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("stage");
+    QTest::newRow("space at start") << QStringList{"space", "space"} << 0;
+    QTest::newRow("tab and space at start") << QStringList{"tab", "space", "tab", "tab", "space"} << 0;
+    QTest::newRow("enter and space at start") << QStringList{"enter", "space"} << 0;
+    QTest::newRow("space with the About window open") << QStringList{"about", "main", "space", "tab", "space"} << 0;
+    QTest::newRow("clicked Enter, space on the instruction")
+        << QStringList{"ok", "type", "click enter", "space", "space"} << 2;
+    // The F1 button lies on the instruction screen itself: Tab reaches it and the space bar
+    // presses it, as a click would.
+    QTest::newRow("Tab to the F1 button on the instruction")
+        << QStringList{"ok", "type", "click enter", "tab", "space"} << 3;
+    QTest::newRow("clicked Enter, space in the test")
+        << QStringList{"ok", "type", "click enter", "f1", "space", "space", "tab", "space"} << 3;
+    QTest::newRow("Tab to Enter and space, space in the test")
+        << QStringList{"ok", "type", "tab", "space", "space", "f1", "space"} << 3;
+}
+
+void RoadTest::spaceNeverActsBehindTheScreen() {
+    QFETCH(QStringList, steps);
+    QFETCH(int, stage);
+    Station s;
+    for (const QString& step : steps) {
+        if (step == "space") s.key(Qt::Key_Space);
+        if (step == "tab") s.key(Qt::Key_Tab);
+        if (step == "enter") s.key(Qt::Key_Return);
+        if (step == "about") s.form->SystemCommand(exam::AboutCommandId);
+        if (step == "main") s.form->activateWindow();
+        if (step == "ok") s.about->OkButton()->click();
+        if (step == "type") {
+            s.type(QStringLiteral("B-2"));
+            s.key(Qt::Key_Tab);
+            s.type(QStringLiteral("Name"));
+        }
+        if (step == "click enter") QTest::mouseClick(s.find("BtnEnter"), Qt::LeftButton);
+        if (step == "f1") s.key(Qt::Key_F1);
+        QWidget* focus = s.form->focusWidget();
+        QVERIFY2(!focus || s.form->FrontScreen()->isAncestorOf(focus),
+                 qPrintable(step + " left the focus on " + (focus ? focus->objectName() : QString())));
+    }
+    QCOMPARE(s.exam().Stage(), stage);
+    QVERIFY(s.form->isVisible());
+    QCOMPARE(s.journal.abandoned, 0);
+    QVERIFY(s.errors.isEmpty());
+}
+
+// The start of the test reached before the selector rows exist stops at the missing button with
+// the usual error box; the station goes on.
+void RoadTest::startOfTheTestBeforeIdentificationIsAnError() {
+    Station s;
+    s.find<QPushButton>("bbTest")->click();
+    QCOMPARE(s.errors, QStringList{QStringLiteral("TaskButtons[1] does not exist.")});
+    QCOMPARE(s.exam().Stage(), 0);
+    s.reach(3);
+    QCOMPARE(s.exam().Stage(), 3);
+}
+
+void RoadTest::rightClickOpensTheWindowMenu_data() {
+    QTest::addColumn<int>("stage");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("opens");
+    const int none = Qt::NoModifier, ctrl = Qt::ControlModifier;
+    QTest::newRow("blank sign-in screen") << 0 << none << true;
+    QTest::newRow("identification") << 1 << none << false;
+    QTest::newRow("instruction") << 2 << none << false;
+    QTest::newRow("test") << 3 << none << false;
+    QTest::newRow("closing screen") << 4 << none << false;
+    QTest::newRow("test, Ctrl held") << 3 << ctrl << true;
+    QTest::newRow("closing screen, Ctrl held") << 4 << ctrl << true;
+    QTest::newRow("test, Shift held") << 3 << int(Qt::ShiftModifier) << false;
+}
+
+void RoadTest::rightClickOpensTheWindowMenu() {
+    QFETCH(int, stage);
+    QFETCH(int, modifiers);
+    QFETCH(bool, opens);
+    Station s;
+    // Where the window manager owns the window menu, the backend puts the command here.
+    s.form->Menu().AddWindowMenuCommand(exam::AboutCommandId, "О программе");
+    s.reach(stage);
+    QTest::mouseClick(s.window(), Qt::RightButton, Qt::KeyboardModifiers(modifiers), QPoint(500, 650));
+    QMenu& menu = s.form->Menu().Menu();
+    QCOMPARE(menu.isVisible(), opens);
+    if (opens) {
+        menu.actions().constFirst()->trigger();
+        menu.hide();
+        QVERIFY(s.about->isVisible());
+    }
+    QCOMPARE(s.exam().Stage(), stage);
+}
+
+// The check of the operator's password runs away from the window's thread. Meanwhile a busy
+// cursor shows, and keys typed wait: they arrive, in order, after the sign-in has done its steps.
+void RoadTest::signInWaitsForItsCheck() {
+    exam::BuiltInSignIn configured("operator", "secret");
+    std::function<bool()> work;
+    std::function<void(bool)> done;
+    Station s(&configured, [&](std::function<bool()> w, std::function<void(bool)> d) {
+        work = std::move(w);
+        done = std::move(d);
+    });
+    s.openSignIn();
+    QVERIFY(work);
+    QVERIFY(!s.about->isVisible());
+    QVERIFY(s.find("GroupBoxUser")->isVisible());
+    QVERIFY(QGuiApplication::overrideCursor());
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    s.type(QStringLiteral("op"));
+    QCOMPARE(s.edit("EditUser")->text(), QString());
+    done(work());
+    QVERIFY(!QGuiApplication::overrideCursor());
+    // Refused (both fields empty), the password emptied, then the focus in the user field,
+    // then the typed keys.
+    QCOMPARE(s.exam().Stage(), 0);
+    QCOMPARE(s.form->focusWidget(), s.edit("EditUser"));
+    QCOMPARE(s.edit("EditUser")->text(), QStringLiteral("op"));
+    s.type(QStringLiteral("erator"));
+    s.key(Qt::Key_Tab);
+    s.type(QStringLiteral("secret"));
+    work = nullptr;
+    s.key(Qt::Key_Return);
+    QVERIFY(work);
+    QCOMPARE(s.exam().Stage(), 0);
+    done(work());
+    QCOMPARE(s.exam().Stage(), 1);
+    QCOMPARE(s.form->focusWidget(), s.edit("EditUser"));
+    QVERIFY(s.errors.isEmpty());
+}
+
+void RoadTest::signInCheckedOffTheWindowThread() {
+    class ThreadNoting final : public exam::SignInPolicy {
+    public:
+        bool Accepts(const std::string& user, const std::string& password) override {
+            offWindowThread = QThread::currentThread() != qApp->thread();
+            return user.empty() && password.empty();
+        }
+        std::atomic<bool> offWindowThread{false};
+    } policy;
+    Station s(&policy, station::SignInCheck::ThreadRunner());
+    s.openSignIn();
+    QTRY_COMPARE(s.exam().Stage(), 1);
+    QVERIFY(policy.offWindowThread);
+    QCOMPARE(s.form->focusWidget(), s.edit("EditUser"));
 }
 
 STATION_TEST_MAIN(RoadTest)

@@ -8,6 +8,7 @@
 
 #include "fixture.h"
 #include "station/window/fonts.h"
+#include "station/window/screenlayout.h"
 
 using fixture::Station;
 using exam::Element;
@@ -121,6 +122,7 @@ class ScreensTest : public QObject {
 private slots:
     void elementsAtCreation_data();
     void elementsAtCreation();
+    void everyLaidOutElementIsChecked();
     void mainWindowAtCreation();
     void signInScreenIsEmptyUntilRevealed();
     void statusBarAtCreation();
@@ -160,6 +162,17 @@ void ScreensTest::elementsAtCreation() {
     QCOMPARE(w->isHidden(), r.hidden);
 }
 
+// The window's own layout table names no element this test does not check.
+void ScreensTest::everyLaidOutElementIsChecked() {
+    QStringList checked;
+    for (const Row& r : elementRows) checked << QString::fromLatin1(r.name);
+    for (const station::ElementRow& row : station::ScreenLayout()) {
+        const QString name = QString::fromLatin1(row.name);
+        const bool screen = name == "paTest" || name == "paInstr" || name == "PaPassword" || name == "StatusBar1";
+        QVERIFY2(screen || checked.contains(name), qPrintable(name));
+    }
+}
+
 void ScreensTest::mainWindowAtCreation() {
     Station s;
     QCOMPARE(s.form->objectName(), QStringLiteral("Form1"));
@@ -182,10 +195,8 @@ void ScreensTest::mainWindowAtCreation() {
     QTRY_VERIFY(!s.find<QLabel>("ImageExampleTask04")->pixmap().isNull());
     QCOMPARE(s.find<QLabel>("ImageExampleAnswerE")->pixmap().size(), QSize(146, 140));
     QCOMPARE(s.find<QLabel>("ImageTask")->pixmap().size(), QSize(253, 213));
-    QCOMPARE(s.form->TestTimer()->interval(), 60000);  // the test's own limit, shortened for tests
-    QVERIFY(!s.form->TestTimer()->isActive());
-    QVERIFY(s.form->TestTimer()->isSingleShot());
-    QCOMPARE(s.form->TestTimer()->timerType(), Qt::PreciseTimer);
+    QCOMPARE(s.port().TimerInterval(), std::int64_t(420000));  // the test's own limit
+    QVERIFY(!s.timer->active);
     QVERIFY(!s.about->isVisible());
     QCOMPARE(s.about->objectName(), QStringLiteral("AboutBox"));
     QCOMPARE(s.about->windowTitle(), QString::fromUtf8("О программе"));

@@ -1,0 +1,163 @@
+// The results window over an archive of 10 000 examinations (written first, as a station keeps
+// them: a row per examination and one per task, with the report): the time to open the window
+// with its list filled and the first examination shown, and the time the list takes to narrow
+// at each keystroke of a filter and at a change of the date range.
+//   bench_results [examinations] [archive file]
+// An archive file that exists already is measured as it is.
+#include <QApplication>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "exam/constants.h"
+#include "station/archive/resultsdatabase.h"
+#include "station/results/examlist.h"
+#include "station/results/resultswindow.h"
+
+namespace {
+
+const char* const Surnames[] = {"Иванов", "Петров", "Сидоров", "Кузнецов", "Смирнов", "Попов",
+                                "Васильев", "Соколов", "Михайлов", "Новиков", "Фёдоров", "Морозов"};
+
+QString Fill(const QString& path, int count) {
+    archive::ResultsDatabase db;
+    if (QString error = db.Open(path); !error.isEmpty()) return error;
+    QStringList report;
+    for (int i = 0; i < 32; ++i) report << QStringLiteral("    2      12,23     2     +    %1").arg(i);
+    for (int n = 0; n < count; ++n) {
+        archive::ExamRecord r;
+        r.code = QStringLiteral("%1-%2").arg(QChar(u'А' + n % 30)).arg(n, 5, 10, QChar(u'0'));
+        r.name = QStringLiteral("%1 %2.%3.")
+                     .arg(QString::fromUtf8(Surnames[n % 12]))
+                     .arg(QChar(u'А' + n % 29))
+                     .arg(QChar(u'А' + (n / 7) % 29));
+        r.identifiedAt = archive::WallTime(QDate(2020, 1, 1).addDays(n / 8), QTime(9 + n % 8, 15, 0));
+        r.instructionSeconds = 120.0;
+        r.endTime = r.identifiedAt.addSecs(560);
+        r.status = n % 50 == 7 ? archive::ExamStatus::Interrupted : archive::ExamStatus::Complete;
+        for (int k = 1; k <= exam::TaskCount; ++k)
+            r.tasks[k] = {10.0 + (n + k) % 20, (n + k) % 4 == 0 ? exam::NoAnswer : (n + k) % 5 + 1};
+        if (r.status == archive::ExamStatus::Complete) {
+            r.score = exam::TestScore{11, 15, 21.9, 7.0, 32.0};
+            r.report = report;
+        }
+        if (QString error = db.Insert(r); !error.isEmpty()) return error;
+    }
+    return {};
+}
+
+double Ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+// Processor time of the program in ms: on a machine shared with other work the wall-clock
+// figures grow with the load, this one much less.
+double CpuMs() { return static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC; }
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    int count = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
+    QTemporaryDir dir;
+    const QString path = argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath(QStringLiteral("results.sqlite"));
+    QTextStream out(stdout);
+
+    if (QFileInfo::exists(path)) {
+        std::vector<results::ExamListRow> rows;
+        if (QString error = results::ReadExamList(path, rows); !error.isEmpty()) {
+            out << "archive: " << error << "\n";
+            return 1;
+        }
+        count = static_cast<int>(rows.size());
+        out << "archive " << path << " of " << count << " examinations\n";
+    } else {
+        QElapsedTimer fill;
+        fill.start();
+        if (QString error = Fill(path, count); !error.isEmpty()) {
+            out << "archive: " << error << "\n";
+            return 1;
+        }
+        out << "archive of " << count << " examinations written in " << Ms(fill) << " ms\n";
+    }
+
+    // Opening: the list read and shown, the newest examination chosen with its report and charts.
+    std::vector<double> opens, openCpu;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const double cpu = CpuMs();
+        results::ResultsWindow window(path);
+        window.show();
+        QApplication::processEvents();
+        opens.push_back(Ms(t));
+        openCpu.push_back(CpuMs() - cpu);
+        if (window.Model()->rowCount() != count) {
+            out << "the list holds " << window.Model()->rowCount() << " rows\n";
+            return 1;
+        }
+    }
+    std::sort(opens.begin(), opens.end());
+    std::sort(openCpu.begin(), openCpu.end());
+    out << "open " << count << " examinations (window shown, first one chosen): median "
+        << opens[opens.size() / 2] << " ms, worst " << opens.back() << " ms; processor time median "
+        << openCpu[openCpu.size() / 2] << " ms\n";
+
+    std::vector<double> reads, readCpu;
+    for (int i = 0; i < 5; ++i) {
+        std::vector<results::ExamListRow> rows;
+        QElapsedTimer read;
+        read.start();
+        const double cpu = CpuMs();
+        results::ReadExamList(path, rows);
+        reads.push_back(Ms(read));
+        readCpu.push_back(CpuMs() - cpu);
+    }
+    std::sort(reads.begin(), reads.end());
+    std::sort(readCpu.begin(), readCpu.end());
+    out << "  of which reading the list from the database: median " << reads[reads.size() / 2]
+        << " ms; processor time " << readCpu[readCpu.size() / 2] << " ms\n";
+
+    // Narrowing: each keystroke of "Петров А" typed into the filter box, with the window's
+    // list redrawn, then the date range.
+    results::ResultsWindow window(path);
+    window.show();
+    QApplication::processEvents();
+    auto* filter = window.findChild<QLineEdit*>(QStringLiteral("Filter"));
+    const QString typed = QStringLiteral("петров а");
+    double worst = 0, sum = 0;
+    int keys = 0;
+    const double filterCpu = CpuMs();
+    for (int round = 0; round < 3; ++round) {
+        filter->clear();
+        QApplication::processEvents();
+        for (qsizetype i = 1; i <= typed.size(); ++i) {
+            QElapsedTimer t;
+            t.start();
+            filter->setText(typed.left(i));
+            QApplication::processEvents();
+            const double ms = Ms(t);
+            worst = std::max(worst, ms);
+            sum += ms;
+            ++keys;
+        }
+    }
+    out << "filter keystroke over " << count << " examinations (" << window.Model()->rowCount()
+        << " left): mean " << sum / keys << " ms, worst " << worst << " ms; processor time mean "
+        << (CpuMs() - filterCpu) / keys << " ms\n";
+    filter->clear();
+    QApplication::processEvents();
+    auto* from = window.findChild<QDateEdit*>(QStringLiteral("DateFrom"));
+    QElapsedTimer t;
+    t.start();
+    from->setDate(QDate(2022, 6, 1));
+    QApplication::processEvents();
+    out << "date range change: " << Ms(t) << " ms (" << window.Model()->rowCount() << " left)\n";
+    return 0;
+}

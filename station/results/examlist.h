@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#include "station/archive/record.h"
+
+namespace results {
+
+// One examination as the list shows it: no tasks, no report.
+struct ExamListRow {
+    qint64 id = 0;
+    QDateTime identifiedAt;  // the station's wall-clock reading
+    qint64 sortTime = 0;     // the same as a number, for sorting
+    QString code;
+    QString name;
+    archive::ExamStatus status = archive::ExamStatus::InProgress;
+    int correct = -1;   // -1: nothing recorded
+    int answered = -1;
+    std::optional<double> meanSeconds;  // of the answered tasks
+    QString codeKey;    // case-folded, for sorting and the filter
+    QString nameKey;
+};
+
+// Reads every examination of the archive at `path` over a read-only connection of its own, in
+// one snapshot, newest first. Completed examinations carry their stored score; the others what
+// their recorded tasks give. Returns what went wrong, empty on success; a missing file is an
+// empty archive.
+QString ReadExamList(const QString& path, std::vector<ExamListRow>& rows);
+
+// The examinations of the archive as a table: sorted by any column, narrowed by a text that
+// matches the code or the name and by a range of dates. Sorting and narrowing work on an index
+// of the rows; the rows themselves are read once per reload.
+class ExamListModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { DateColumn, CodeColumn, NameColumn, StatusColumn, ScoreColumn, MeanColumn,
+                  NumberColumn, ColumnCount };
+    static constexpr int IdRole = Qt::UserRole + 1;
+
+    explicit ExamListModel(QLocale locale = QLocale::system(), QObject* parent = nullptr);
+
+    // Replaces the rows (a reload keeps the sort and the filter).
+    void SetRows(std::vector<ExamListRow> rows);
+    const std::vector<ExamListRow>& AllRows() const { return m_rows; }
+
+    void SetFilterText(const QString& text);
+    // An invalid date leaves that end of the range open.
+    void SetDateRange(const QDate& from, const QDate& to);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    void sort(int column, Qt::SortOrder order) override;
+
+    const ExamListRow& RowAt(int row) const { return m_rows[m_visible[static_cast<size_t>(row)]]; }
+    // The shown row of an examination, -1 when it is not shown.
+    int RowOfId(qint64 id) const;
+    // The ids of the shown rows, in the shown order.
+    std::vector<qint64> VisibleIds() const;
+
+    QString DateTimeText(const QDateTime& t) const;
+
+private:
+    void Reorder();
+    void Refilter();
+    bool Accepts(const ExamListRow& row) const;
+
+    QLocale m_locale;
+    QString m_dateFormat;
+    QString m_timeFormat;
+    std::vector<ExamListRow> m_rows;
+    std::vector<int> m_order;    // every row, sorted
+    std::vector<int> m_visible;  // the accepted rows, sorted
+    int m_sortColumn = DateColumn;
+    Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
+    QString m_filter;  // case-folded
+    QDate m_from, m_to;
+};
+
+}  // namespace results

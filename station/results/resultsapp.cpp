@@ -1,0 +1,127 @@
+#include "resultsapp.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTextStream>
+
+#include <cstdio>
+#include <cstring>
+
+#include "content/content.h"
+#include "reportpage.h"
+#include "resultswindow.h"
+#include "signingate.h"
+#include "station/archive/archiveconfig.h"
+#include "station/archive/resultsdatabase.h"
+
+namespace results {
+
+namespace {
+
+constexpr const char* ResultsOption = "--results";
+constexpr const char* ExportPdfOption = "--export-pdf";
+constexpr const char* ApplicationName = "ORVID-Figure";
+
+bool HasOption(int argc, const char* const* argv, const char* option) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], option) == 0) return true;
+    return false;
+}
+
+// A PDF needs fonts and a painter but no screen: without a display the offscreen platform serves.
+void UseOffscreenWithoutDisplay() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // A platform that needs a display (xcb, wayland) would end the program without one.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        platform != "offscreen" && platform != "minimal")
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+}
+
+}  // namespace
+
+bool IsResultsCommand(int argc, const char* const* argv) { return HasOption(argc, argv, ResultsOption); }
+
+bool IsExportPdfCommand(int argc, const char* const* argv) {
+    return HasOption(argc, argv, ExportPdfOption);
+}
+
+// True where a window can be shown: a display, or a platform asked for by name.
+bool CanShowWindow() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qgetenv("QT_QPA_PLATFORM") != "xcb" &&
+            !qgetenv("QT_QPA_PLATFORM").startsWith("wayland"));
+#else
+    return true;
+#endif
+}
+
+int RunResultsWindow(int argc, char* argv[]) {
+    if (!CanShowWindow()) {
+        std::fputs("Окну результатов нужен дисплей. Без дисплея: orvid-figure --list, --show N, "
+                   "--export-pdf N ФАЙЛ, --export-csv ФАЙЛ.\n",
+                   stderr);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(ApplicationName));
+    QApplication::setApplicationDisplayName(QStringLiteral("ORVID-Figure — результаты"));
+    QApplication::setWindowIcon(QPixmap::fromImage(content::MainIcon()));
+    if (QApplication::arguments().mid(1) != QStringList{QString::fromLatin1(ResultsOption)}) {
+        QTextStream(stderr) << QStringLiteral("Использование: orvid-figure --results\n");
+        return 2;
+    }
+    if (!SignIn(station::SignInStore())) return 1;
+    ResultsWindow window(archive::LoadArchiveConfig().databasePath);
+    window.showMaximized();
+    return QApplication::exec();
+}
+
+int ExportPdfCommand(int argc, char* argv[]) {
+    UseOffscreenWithoutDisplay();
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QString::fromLatin1(ApplicationName));
+    QTextStream out(stdout), err(stderr);
+    const QStringList args = QGuiApplication::arguments().mid(1);
+    bool ok = false;
+    const qint64 id = args.size() == 3 ? args[1].toLongLong(&ok) : 0;
+    if (args.size() != 3 || args[0] != QLatin1String(ExportPdfOption) || args[2].isEmpty()) {
+        err << QStringLiteral("Использование: orvid-figure --export-pdf N ФАЙЛ\n");
+        return 2;
+    }
+    if (!ok || id <= 0) {
+        err << QStringLiteral("Номер обследования должен быть целым числом больше нуля: «%1».\n").arg(args[1]);
+        return 2;
+    }
+    const QString databasePath = archive::LoadArchiveConfig().databasePath;
+    std::optional<archive::ExamRecord> record;
+    if (QFileInfo::exists(databasePath)) {
+        archive::ResultsDatabase database;
+        QString error = database.Open(databasePath, archive::ResultsDatabase::Mode::ReadOnly);
+        if (error.isEmpty()) error = database.Load(id, record);
+        if (!error.isEmpty()) {
+            err << QStringLiteral("Не удалось прочитать базу результатов «%1»: %2.\n")
+                       .arg(QDir::toNativeSeparators(databasePath), error);
+            return 1;
+        }
+    }
+    if (!record) {
+        err << QStringLiteral("Обследования №%1 в базе нет.\n").arg(id);
+        return 1;
+    }
+    if (const QString error = WriteReportPdf(args[2], *record); !error.isEmpty()) {
+        err << QStringLiteral("Не удалось записать файл «%1»: %2.\n")
+                   .arg(QDir::toNativeSeparators(args[2]), error);
+        return 1;
+    }
+    out << QStringLiteral("Отчёт обследования №%1 записан в файл «%2».\n")
+               .arg(id)
+               .arg(QDir::toNativeSeparators(QFileInfo(args[2]).absoluteFilePath()));
+    return 0;
+}
+
+}  // namespace results

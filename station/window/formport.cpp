@@ -1,0 +1,162 @@
+#include "formport.h"
+
+#include <QGroupBox>
+#include <algorithm>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "aboutbox.h"
+#include "clocks.h"
+#include "content/content.h"
+#include "exam/examination.h"
+#include "fonts.h"
+#include "mainform.h"
+#include "widgets.h"
+
+namespace station {
+
+using exam::Element;
+
+namespace {
+
+int PictureIndex(content::PictureSlot slot) {
+    switch (slot) {
+        case content::PictureSlot::Task: return 0;
+        case content::PictureSlot::AnswerA: return 1;
+        case content::PictureSlot::AnswerB: return 2;
+        case content::PictureSlot::AnswerC: return 3;
+        case content::PictureSlot::AnswerD: return 4;
+        case content::PictureSlot::AnswerE: return 5;
+        default: return -1;
+    }
+}
+
+}  // namespace
+
+FormPort::FormPort(TForm1& form, OneShotTimer& timer, exam::IntervalClock& clock,
+                   std::optional<std::chrono::milliseconds> limit)
+    : m_form(form), m_timer(timer), m_clock(clock), m_limit(limit) {
+    for (std::size_t k = 0; k < m_elements.size(); ++k) {
+        const auto element = static_cast<Element>(k);
+        if (element != Element::AboutBox)
+            m_elements[k] = form.findChild<QWidget*>(QString::fromLatin1(exam::ElementName(element)));
+    }
+    const char* pictures[] = {"ImageTask", "ImageAnswerA", "ImageAnswerB", "ImageAnswerC", "ImageAnswerD", "ImageAnswerE"};
+    for (std::size_t k = 0; k < m_pictures.size(); ++k)
+        m_pictures[k] = form.findChild<QLabel*>(QString::fromLatin1(pictures[k]));
+}
+
+QWidget* FormPort::ElementWidget(Element element) const {
+    if (element == Element::AboutBox) return m_form.AboutBox();
+    return m_elements[static_cast<std::size_t>(element)];
+}
+
+QWidget* FormPort::Widget(Element element) const {
+    QWidget* widget = ElementWidget(element);
+    if (!widget) throw exam::ToolkitError(std::string("No element ") + exam::ElementName(element));
+    return widget;
+}
+
+QLineEdit* FormPort::Edit(Element element) const {
+    auto* edit = qobject_cast<QLineEdit*>(Widget(element));
+    if (!edit) throw exam::ToolkitError(std::string(exam::ElementName(element)) + " is no edit field");
+    return edit;
+}
+
+void FormPort::BringToFront(Element screen) { m_form.BringScreenToFront(Widget(screen)); }
+
+void FormPort::SetVisible(Element element, bool visible) {
+    if (element == Element::AboutBox && !m_form.AboutBox()) return;
+    Widget(element)->setVisible(visible);
+}
+
+void FormPort::SetEnabled(Element element, bool enabled) { m_form.EnableElement(Widget(element), enabled); }
+
+void FormPort::SetFocus(Element element) {
+    QWidget* widget = Widget(element);
+    if (!widget->isEnabled() || !widget->isVisibleTo(&m_form)) throw exam::ToolkitError(exam::CannotFocusError);
+    // An element behind the screen in front counts as shown, but it does not take the keys:
+    // the window then keeps no focused element.
+    if (m_form.FrontScreen() && !m_form.FrontScreen()->isAncestorOf(widget)) {
+        if (QWidget* focus = m_form.focusWidget()) focus->clearFocus();
+        return;
+    }
+    widget->setFocus(Qt::OtherFocusReason);
+}
+
+std::string FormPort::EditText(Element edit) const { return Edit(edit)->text().toStdString(); }
+
+void FormPort::SetEditText(Element edit, const std::string& text) { Edit(edit)->setText(QString::fromStdString(text)); }
+
+void FormPort::SetPasswordMasking(Element edit, bool masked) {
+    Edit(edit)->setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+void FormPort::SetCaption(Element element, const std::string& caption) {
+    QWidget* widget = Widget(element);
+    const QString text = QString::fromStdString(caption);
+    if (auto* box = qobject_cast<QGroupBox*>(widget))
+        box->setTitle(text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        button->setText(text);
+    else
+        widget->setWindowTitle(text);
+}
+
+void FormPort::SetStatusText(int panel, const std::string& text) {
+    if (panel < 0 || panel >= StatusBarWidget::PanelCount)
+        throw exam::ToolkitError("List index out of bounds (" + std::to_string(panel) + ")");
+    m_form.StatusBar()->SetPanelText(panel, QString::fromStdString(text));
+}
+
+void FormPort::ClearMemo(Element memo) {
+    if (Widget(memo) == m_form.Memo()) m_form.Memo()->ClearLines();
+}
+
+void FormPort::AddMemoLine(Element memo, const std::string& line) {
+    if (Widget(memo) == m_form.Memo()) m_form.Memo()->AddLine(QString::fromStdString(line));
+}
+
+void FormPort::SetMemoFont(Element memo, const exam::MemoFont& font) {
+    MemoWidget* widget = m_form.Memo();
+    if (Widget(memo) != widget) return;
+    QFont f = widget->font();
+    f.setPixelSize(PixelsOfPoints(font.pointSize));
+    f.setBold(font.bold);
+    widget->setFont(f);
+    SetTextColour(widget, QColor(font.colour.r, font.colour.g, font.colour.b));
+    widget->SetCentred(font.centred);
+}
+
+void FormPort::UnbindKeyHandler() { m_form.UnbindKeys(); }
+
+void FormPort::LoadPicture(int number) {
+    // The built-in pictures never change: each is decoded once and then shown from memory.
+    // A number without a picture, or damaged data, throws and changes nothing.
+    const bool cacheable = number >= 0 && number < static_cast<int>(m_decoded.size());
+    DecodedPicture uncached;
+    DecodedPicture& decoded = cacheable ? m_decoded[static_cast<std::size_t>(number)] : uncached;
+    if (decoded.pixmap.isNull()) {
+        content::LoadedPicture picture = content::LoadPicture(number);
+        decoded = {PictureIndex(picture.slot), QPixmap::fromImage(std::move(picture.image))};
+    }
+    if (decoded.element >= 0) m_pictures[static_cast<std::size_t>(decoded.element)]->setPixmap(decoded.pixmap);
+}
+
+void FormPort::SetTimerInterval(std::uint32_t ms) {
+    m_interval = m_limit ? static_cast<std::int64_t>(m_limit->count()) : static_cast<std::int64_t>(ms);
+}
+
+void FormPort::StartTimer() {
+    if (m_timer.IsActive()) return;
+    // The test's time counts from the mark taken when it started, not from the moment the
+    // timer could be set going after the rest of the start's steps.
+    const std::int64_t spent = m_exam ? m_clock.NowMs() - m_exam->MarkMs() : 0;
+    m_timer.Start(std::max<std::int64_t>(0, m_interval - spent));
+}
+
+void FormPort::StopTimer() { m_timer.Stop(); }
+
+void FormPort::CloseMainWindow() { m_form.close(); }
+
+}  // namespace station

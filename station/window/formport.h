@@ -1,0 +1,75 @@
+#pragma once
+
+// The window as the examination sees it: the element operations, the pictures and the test
+// timer, on the main window's widgets.
+
+#include <QPixmap>
+#include <array>
+#include <chrono>
+#include <optional>
+
+#include "exam/ports.h"
+
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace exam {
+class Examination;
+}
+
+namespace station {
+
+class OneShotTimer;
+class TForm1;
+
+class FormPort final : public exam::Window {
+public:
+    // `limit`, when given, replaces the test's own time (the end-to-end test's short test).
+    FormPort(TForm1& form, OneShotTimer& timer, exam::IntervalClock& clock,
+             std::optional<std::chrono::milliseconds> limit = std::nullopt);
+    // The examination whose start mark the test's time counts from.
+    void SetExamination(const exam::Examination& exam) { m_exam = &exam; }
+
+    QWidget* ElementWidget(exam::Element element) const;
+    std::int64_t TimerInterval() const { return m_interval; }
+
+    void BringToFront(exam::Element screen) override;
+    void SetVisible(exam::Element element, bool visible) override;
+    void SetEnabled(exam::Element element, bool enabled) override;
+    void SetFocus(exam::Element element) override;
+    std::string EditText(exam::Element edit) const override;
+    void SetEditText(exam::Element edit, const std::string& text) override;
+    void SetPasswordMasking(exam::Element edit, bool masked) override;
+    void SetCaption(exam::Element element, const std::string& caption) override;
+    void SetStatusText(int panel, const std::string& text) override;
+    void ClearMemo(exam::Element memo) override;
+    void AddMemoLine(exam::Element memo, const std::string& line) override;
+    void SetMemoFont(exam::Element memo, const exam::MemoFont& font) override;
+    void UnbindKeyHandler() override;
+    void LoadPicture(int number) override;
+    void SetTimerInterval(std::uint32_t ms) override;
+    void StartTimer() override;
+    void StopTimer() override;
+    void CloseMainWindow() override;
+
+private:
+    QWidget* Widget(exam::Element element) const;
+    QLineEdit* Edit(exam::Element element) const;
+
+    TForm1& m_form;
+    OneShotTimer& m_timer;
+    exam::IntervalClock& m_clock;
+    std::optional<std::chrono::milliseconds> m_limit;
+    const exam::Examination* m_exam = nullptr;
+    std::int64_t m_interval = 0;
+    std::array<QWidget*, static_cast<std::size_t>(exam::Element::AboutBox) + 1> m_elements{};
+    std::array<QLabel*, 6> m_pictures{};  // ImageTask, ImageAnswerA..E
+    struct DecodedPicture {
+        int element = -1;  // index into m_pictures, -1 for none
+        QPixmap pixmap;
+    };
+    std::array<DecodedPicture, 31> m_decoded{};  // by picture number
+};
+
+}  // namespace station

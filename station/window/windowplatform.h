@@ -1,0 +1,35 @@
+#pragma once
+
+// What differs between desktops in the station's windows: how a border is held fixed and which
+// native messages the main window answers. One file per platform, chosen by the build:
+// windowplatform_windows.cpp, windowplatform_x11.cpp, and windowplatform_other.cpp where
+// neither applies.
+
+#include <QByteArray>
+#include <QSize>
+#include <QtGlobal>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace station {
+
+class WindowPlatform {
+public:
+    virtual ~WindowPlatform() = default;
+    // The main window's border: a single line that cannot be dragged, while the window can still
+    // be minimized, maximized and restored, when restored at `normalSize`. Called once the
+    // window is shown.
+    virtual void FixMainWindowBorder(QWidget& window, QSize normalSize) = 0;
+    // The About window's border: fixed, with only a close button where the desktop allows it.
+    virtual void FixDialogBorder(QWidget& dialog) = 0;
+    // A native message of the main window; true when it must not get the default handling.
+    virtual bool NativeEvent(const QByteArray& eventType, void* message, qintptr* result) = 0;
+};
+
+// `onSystemCommand` receives every command of the main window's system menu.
+std::unique_ptr<WindowPlatform> CreateWindowPlatform(std::function<void(std::uint32_t)> onSystemCommand);
+
+}  // namespace station

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The results window end to end on a real X server with a window manager (run by
+# with_xserver.sh --wm): `orvid-figure --results` over an archive kept by examinations, a
+# screenshot checked by its pixels, a station keeping another examination while the window is
+# open, F5, and --export-pdf on the same archive.
+#   results_e2e.sh <orvid-figure> <driver> <output dir> [archive of the station's end-to-end run]
+set -euo pipefail
+app=$1
+driver=$2
+out=$3
+station_archive=${4:-}
+for tool in xdotool import convert pdftotext; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIPPED: $tool is not installed (scripts/setup.sh installs it)"
+    exit 77
+  fi
+done
+rm -rf "$out"
+mkdir -p "$out/config/ORVID" "$out/data" "$out/reports" "$out/fallback"
+export XDG_CONFIG_HOME="$out/config" XDG_DATA_HOME="$out/data" XDG_CACHE_HOME="$out/cache"
+# The program sees the regional formats of a Russian desktop.
+ru() { LANG=ru_RU.UTF-8 "$@"; }
+db="$out/data/results.sqlite"
+printf '[archive]\ndatabasePath=%s\nresultsFolder=%s\n' "$db" "$out/reports" >"$out/config/ORVID/ORVID-Figure.conf"
+
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done; }
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  import -window root "$out/failure.png" 2>/dev/null || true
+  echo "screenshots in $out"
+  exit 1
+}
+pass() { echo "ok   $*"; }
+wait_until() {
+  for _ in $(seq 200); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.05
+  done
+  "$@" >/dev/null 2>&1
+}
+shot() { import -window root "$out/$1.png"; }
+count_colour() {  # png colour: pixels of exactly that colour on the whole screenshot
+  convert "$out/$1.png" -fill black +opaque "$2" -fill white -opaque "$2" -format "%[fx:mean*w*h]" info: | cut -d. -f1
+}
+
+# ---- the archive: the station's own end-to-end run's where that run kept one, and then the
+# worked example of the report kept through the station's core and archive, the newest ----
+if [ -n "$station_archive" ] && [ -s "$station_archive" ]; then
+  cp "$station_archive" "$db"
+  pass "archive of the station's end-to-end run: $("$app" --list | grep -c "^ *[0-9]") examination(s)"
+fi
+"$driver" "$db" "$out/reports" "$out/fallback" complete || fail "the examination was not kept"
+pass "the worked example kept through the station's core and archive"
+count_before=$("$app" --list | grep -c "завершено" || true)
+[ "$count_before" -ge 1 ] || fail "no complete examination in the archive"
+
+# ---- the window ----
+ru "$app" --results >"$out/app.log" 2>&1 &
+apid=$!
+pids+=($apid)
+# Found by the Latin start of its title: the rest is matched as bytes in the test's C locale.
+window() { xdotool search --onlyvisible --name "^ORVID-Figure" | head -n1; }
+wait_until window || fail "the results window did not appear"
+sleep 1
+shot 01-results
+read -r w h < <(xdotool getwindowgeometry "$(window)" | awk '/Geometry/ {split($2, a, "x"); print a[1], a[2]}')
+((w >= 1200 && h >= 700)) || fail "the window is not maximized (${w}x${h})"
+pass "the results window opens maximized (${w}x${h})"
+# The newest examination is chosen: its charts show right (green) and wrong (red) answers.
+green=$(count_colour 01-results "#2E7D32")
+red=$(count_colour 01-results "#C62828")
+((green > 2000)) || fail "no bars of right answers on the screen ($green pixels)"
+((red > 500)) || fail "no bars of wrong answers on the screen ($red pixels)"
+pass "the chosen examination's chart: $green px of right and $red px of wrong answers"
+
+# ---- a station keeps another examination while the window is open, then F5 ----
+"$driver" "$db" "$out/reports" "$out/fallback" interrupted || fail "the station was held up by the open window"
+pass "a station keeps an examination beside the open window"
+xdotool windowactivate --sync "$(window)" 2>/dev/null || true
+xdotool key --window "$(window)" F5
+sleep 1
+shot 02-after-f5
+kill -0 "$apid" 2>/dev/null || fail "the window closed after F5"
+# The examination chosen before stays chosen; the new (interrupted) one is the newest, on top of
+# the list. Its first five answers hold one wrong: fewer red pixels once it is chosen.
+red_kept=$(count_colour 02-after-f5 "#C62828")
+((red_kept == red)) || fail "F5 changed the chosen examination ($red_kept red px, before $red)"
+xdotool mousemove 300 111 click 1
+sleep 1
+shot 03-new-chosen
+red2=$(count_colour 03-new-chosen "#C62828")
+((red2 > 0 && red2 < red)) || fail "F5 did not bring in the new examination ($red2 red px, before $red)"
+pass "F5 lists the new examination, the chosen one stays chosen"
+[ "$("$app" --list | grep -c "прервано" || true)" -ge 1 ] || fail "the interrupted examination is not listed"
+
+# ---- the same page as a PDF without a display ----
+id=$("$app" --list | awk '/К-25/ && /завершено/ {print $1; exit}')
+ru env -u DISPLAY "$app" --export-pdf "$id" "$out/exam.pdf" >"$out/pdf.log" 2>&1 || fail "--export-pdf: $(cat "$out/pdf.log")"
+pdftotext -layout "$out/exam.pdf" - | grep -q "N+ ответов = 11 (из 15)" || fail "the PDF lacks the report's result line"
+pass "--export-pdf writes the report as text"
+
+xdotool windowactivate --sync "$(window)" 2>/dev/null || true
+xdotool key alt+F4
+for _ in $(seq 100); do
+  kill -0 "$apid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$apid" 2>/dev/null && fail "the window did not close"
+pass "the window closes"
+echo "all passed; screenshots in $out"

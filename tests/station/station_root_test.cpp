@@ -1,0 +1,154 @@
+// The station as the program wires it (station/root) with its own results archive, sign-in
+// check, workstation backend and regional settings, driven through a whole examination by real
+// key events; only the clock and the test timer are driven by hand. What the archive keeps is
+// read back from its database file and its report file.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "fixture.h"
+#include "station/archive/resultsdatabase.h"
+
+class RootTest : public QObject {
+    Q_OBJECT
+private slots:
+    void wholeExaminationIsKept();
+    void damagedSignInIsShownAfterTheRefusal();
+};
+
+void RootTest::wholeExaminationIsKept() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList errors;
+    station::SetErrorBoxHook([&](const QString& text) { errors << text; });
+    fixture::HandClock clock;
+    auto ownTimer = std::make_unique<fixture::HandTimer>();
+    fixture::HandTimer* timer = ownTimer.get();
+    station::StationParts parts;
+    const QString database = dir.filePath(QStringLiteral("results.sqlite"));
+    const QString reports = dir.filePath(QStringLiteral("reports"));
+    parts.archive = archive::ArchiveConfig{database, reports, dir.filePath(QStringLiteral("fallback"))};
+    parts.timer = std::move(ownTimer);
+    parts.clock = &clock;
+    auto st = std::make_unique<station::Station>(std::move(parts));
+    st->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(&st->Form()));
+    QWindow* window = st->Form().windowHandle();
+    auto key = [&](Qt::Key k) { QTest::keyClick(window, k); };
+    auto type = [&](const QString& text) {
+        for (QChar c : text) QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    };
+
+    st->Form().SystemCommand(exam::AboutCommandId);
+    st->About().OkButton()->click();
+    // The sign-in is checked on a thread of its own.
+    QTRY_COMPARE(st->Exam().Stage(), 1);
+    type(QStringLiteral("Z-42"));
+    key(Qt::Key_Tab);
+    type(QString::fromUtf8("Сидоров С.С."));
+    key(Qt::Key_Return);
+    QCOMPARE(st->Exam().Stage(), 2);
+    clock.now += 30000;
+    key(Qt::Key_F1);
+    QCOMPARE(st->Exam().Stage(), 3);
+    QCOMPARE(timer->startedWith, std::int64_t(exam::TestDurationMs));
+    key(Qt::Key_2);
+    clock.now += 5000;
+    key(Qt::Key_Right);
+    key(Qt::Key_4);
+    clock.now += 7000;
+    timer->Fire();
+    QCOMPARE(st->Exam().Stage(), 4);
+    st.reset();
+    station::SetErrorBoxHook({});
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+
+    archive::ResultsDatabase db;
+    QCOMPARE(db.Open(database, archive::ResultsDatabase::Mode::ReadOnly), QString());
+    std::vector<archive::ExamRecord> records;
+    QCOMPARE(db.ForEach([&](const archive::ExamRecord& r) { records.push_back(r); }), QString());
+    QCOMPARE(records.size(), std::size_t(1));
+    const archive::ExamRecord& r = records.front();
+    QCOMPARE(r.code, QStringLiteral("Z-42"));
+    QCOMPARE(r.name, QString::fromUtf8("Сидоров С.С."));
+    QCOMPARE(r.status, archive::ExamStatus::Complete);
+    QCOMPARE(r.instructionSeconds.value_or(-1), 30.0);
+    QCOMPARE(r.tasks[1].Answer, 2);
+    QCOMPARE(r.tasks[1].Seconds, 5.0);
+    QCOMPARE(r.tasks[2].Answer, 4);
+    QCOMPARE(r.tasks[2].Seconds, 7.0);
+    QVERIFY(r.score.has_value());
+    QCOMPARE(r.score->Answered, 2);
+    QCOMPARE(r.score->Correct, 2);
+    QCOMPARE(r.report.size(), 32);
+
+    const QStringList files = QDir(reports).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QFile file(QDir(reports).filePath(files.first()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY(text.contains(QStringLiteral("Z-42")));
+    QVERIFY(text.contains(QString::fromUtf8("Сидоров С.С.")));
+    QCOMPARE(text.trimmed().split('\n').size(), 32);
+}
+
+// The sign-in's own message (damaged settings) comes from the thread that checked it; it is shown
+// once the refused Enter action has run to its end: the password emptied, the cursor in it.
+void RootTest::damagedSignInIsShownAfterTheRefusal() {
+    const QString settings = qEnvironmentVariable("XDG_CONFIG_HOME") + "/ORVID/ORVID-Figure.conf";
+    QVERIFY(QDir().mkpath(QFileInfo(settings).path()));
+    {
+        QFile file(settings);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[SignIn]\nUserName=operator\n");
+    }
+    QTemporaryDir dir;
+    struct Shown {
+        QString text, password, focus;
+    };
+    QList<Shown> shown;
+    std::unique_ptr<station::Station> st;
+    station::SetErrorBoxHook([&](const QString& text) {
+        QWidget* focus = st->Form().focusWidget();
+        shown << Shown{text, st->Form().findChild<QLineEdit*>(QStringLiteral("EditPassword"))->text(),
+                       focus ? focus->objectName() : QString()};
+    });
+    station::StationParts parts;
+    parts.archive = archive::ArchiveConfig{dir.filePath(QStringLiteral("r.sqlite")), dir.filePath(QStringLiteral("reports")),
+                                           dir.filePath(QStringLiteral("fallback"))};
+    parts.timer = std::make_unique<fixture::HandTimer>();
+    st = std::make_unique<station::Station>(std::move(parts));
+    st->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(&st->Form()));
+    QWindow* window = st->Form().windowHandle();
+    st->Form().SystemCommand(exam::AboutCommandId);
+    st->About().OkButton()->click();
+    QTRY_COMPARE(shown.size(), 1);
+    for (QChar c : QStringLiteral("operator")) QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::keyClick(window, Qt::Key_Tab);
+    for (QChar c : QStringLiteral("secret")) QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::keyClick(window, Qt::Key_Return);
+    QTRY_COMPARE(shown.size(), 2);
+    QVERIFY2(shown[1].text.contains(QStringLiteral("ORVID-Figure.conf")), qPrintable(shown[1].text));
+    QCOMPARE(shown[1].password, QString());
+    QCOMPARE(shown[1].focus, QStringLiteral("EditPassword"));
+    QCOMPARE(st->Exam().Stage(), 0);
+    st.reset();
+    station::SetErrorBoxHook({});
+    QFile::remove(settings);
+}
+
+int main(int argc, char* argv[]) {
+    // The station's settings (no sign-in set) and files stay inside the test.
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    QApplication app(argc, argv);
+    station::PrepareApplication(app);
+    app.setQuitOnLastWindowClosed(false);
+    RootTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "station_root_test.moc"
