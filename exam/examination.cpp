@@ -293,7 +293,8 @@ void Examination::sbAnswerSelectClick() {
     m_ports.window.SetStatusText(2, NextTaskHint);
     // Pressing the answer already given again is no step of the path.
     if (chosen != before && chosen != NoAnswer)
-        NotifyPathStep(PathStep{PathStep::Kind::Answer, ClockMs() - m_testStartMs, m_currentTask, chosen});
+        NotifyPathStep(
+            PathStep{PathStep::Kind::Answer, ClockMs() - m_testStartMs, m_currentTask, chosen});
     NotifyResultsChanged();
 }
 

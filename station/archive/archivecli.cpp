@@ -99,7 +99,8 @@ int List(const ArchiveConfig& config, const QLocale& locale, QTextStream& out, Q
     if (!missing) {
         const QString error = db.ForEach([&](const ExamRecord& r) {
             const bool scored = r.status == ExamStatus::Complete && r.score;
-            rows.push_back({QString::number(r.id), DateText(r.identifiedAt, locale), Printable(r.code),
+            rows.push_back({QString::number(r.id), DateText(r.identifiedAt, locale),
+                            Printable(r.code),
                             Printable(r.name), StatusText(r.status),
                             scored ? QString::number(r.score->Correct) : QStringLiteral("-"),
                             scored ? QString::number(r.score->Answered) : QStringLiteral("-")});
@@ -162,7 +163,8 @@ int Show(const QString& number, const ArchiveConfig& config, const QLocale& loca
                 : QStringLiteral("Обследование №%1 не закончено; результата нет.\n"))
                .arg(id);
     out << QStringLiteral("Код: %1  Имя: %2  Дата ПФО: %3\n")
-               .arg(Printable(record->code), Printable(record->name), DateText(record->identifiedAt, locale));
+               .arg(Printable(record->code), Printable(record->name),
+                    DateText(record->identifiedAt, locale));
     const std::string separator = locale.decimalPoint().toStdString();
     if (record->instructionSeconds)
         out << QString::fromStdString("T-инструкции " +

@@ -37,7 +37,8 @@ struct ExamRecord {
     QStringList report;                    // complete examinations only
     QString reportFile;                    // where the report file went, if it was written
     exam::TaskTable tasks{};
-    QString session;                   // the running station that holds the record (lease id), empty when none
+    // The running station that holds the record (lease id), empty when none.
+    QString session;
     bool pathRecorded = false;         // false for examinations kept before the path was recorded
     std::vector<exam::PathStep> path;  // in order of occurrence
     qint64 revision = 0;               // grows by one with every stored change of the record

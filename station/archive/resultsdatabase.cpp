@@ -318,7 +318,8 @@ QString ResultsDatabase::Connect(Mode mode, bool unchanging) {
     QString options = QString::fromLatin1(BusyTimeoutOption);
     if (mode == Mode::ReadOnly) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     if (unchanging) {
-        db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(m_path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+        const QUrl file = QUrl::fromLocalFile(QFileInfo(m_path).absoluteFilePath());
+        db.setDatabaseName(file.toString(QUrl::FullyEncoded) +
                            QStringLiteral("?mode=ro&immutable=1"));
         options += QStringLiteral(";QSQLITE_OPEN_URI");
     } else {
@@ -373,20 +374,21 @@ QString ResultsDatabase::Connect(Mode mode, bool unchanging) {
         // the file looked at again under it.
         if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
             return Fail(QStringLiteral("создание таблиц"), q);
-        const QString Upgrading = QStringLiteral("обновление таблиц до новой версии");
-        QString error;
+        const QString creating = QStringLiteral("создание таблиц");
+        const QString upgrading = QStringLiteral("обновление таблиц до новой версии");
         state = ReadState(q);
-        error = state.error.isEmpty() ? Refusal(state.content) : state.error;
-        if (error.isEmpty() && state.content == Content::Empty) error = RunAll(q, Schema, QStringLiteral("создание таблиц"));
-        if (error.isEmpty() && state.content == Content::Version1) error = RunAll(q, AddedInVersion2, Upgrading);
+        QString error = state.error.isEmpty() ? Refusal(state.content) : state.error;
+        if (error.isEmpty() && state.content == Content::Empty)
+            error = RunAll(q, Schema, creating);
+        if (error.isEmpty() && state.content == Content::Version1)
+            error = RunAll(q, AddedInVersion2, upgrading);
         if (error.isEmpty() && state.content != Content::Current)
-            error = RunAll(q, NewInVersion2, Upgrading);
+            error = RunAll(q, NewInVersion2, upgrading);
         if (error.isEmpty() && state.content != Content::Current &&
             (!q.exec(QStringLiteral("PRAGMA application_id=%1").arg(ApplicationId)) ||
              !q.exec(QStringLiteral("PRAGMA user_version=%1").arg(SchemaVersion))))
-            error = Fail(QStringLiteral("создание таблиц"), q);
-        if (error.isEmpty() && !q.exec(QStringLiteral("COMMIT")))
-            error = Fail(QStringLiteral("создание таблиц"), q);
+            error = Fail(creating, q);
+        if (error.isEmpty() && !q.exec(QStringLiteral("COMMIT"))) error = Fail(creating, q);
         if (!error.isEmpty()) {
             QSqlQuery rollback(db);
             rollback.exec(QStringLiteral("ROLLBACK"));

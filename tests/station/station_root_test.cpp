@@ -82,6 +82,11 @@ void RootTest::wholeExaminationIsKept() {
     QCOMPARE(r.score->Answered, 2);
     QCOMPARE(r.score->Correct, 2);
     QCOMPARE(r.report.size(), 32);
+    // The examinee's path, timed from F1.
+    using Step = exam::PathStep;
+    QVERIFY(r.pathRecorded);
+    const std::vector<Step> path{{Step::Kind::Answer, 0, 1, 2}, {Step::Kind::Move, 5000, 2, 0}, {Step::Kind::Answer, 5000, 2, 4}};
+    QVERIFY(r.path == path);
 
     const QStringList files = QDir(reports).entryList(QDir::Files);
     QCOMPARE(files.size(), 1);
