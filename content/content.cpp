@@ -1,7 +1,5 @@
 #include "content/content.h"
 
-#include "content/gif_decoder.h"
-
 #include <QFile>
 #include <QImageReader>
 #include <optional>
@@ -18,12 +16,19 @@ std::optional<QByteArray> ReadResource(const QString& path) {
     return file.readAll();
 }
 
-QImage ReadImage(const QString& path, const char* format) {
-    QImageReader reader(path, format);
+QImage ReadImage(QIODevice* device, const QString& path, const char* format) {
+    QImageReader reader(device, format);
     QImage image = reader.read();
     if (image.isNull())
         throw exam::ToolkitError("Cannot read picture " + path.toStdString() + ": " + reader.errorString().toStdString());
     return image;
+}
+
+QImage ReadImage(const QString& path, const char* format) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw exam::ToolkitError("Cannot read picture " + path.toStdString() + ": " + file.errorString().toStdString());
+    return ReadImage(&file, path, format);
 }
 
 }  // namespace
@@ -36,14 +41,12 @@ PictureSlot SlotOfPicture(int number) {
     return PictureSlot::None;
 }
 
-QImage DecodeGif(const QByteArray& data) { return DecodeGifStream(data); }
-
 LoadedPicture LoadPicture(int number) {
-    const std::optional<QByteArray> data =
-        ReadResource(QStringLiteral(":/content/pictures/%1.gif").arg(number, 2, 10, QLatin1Char('0')));
-    if (!data)
+    const QString path = QStringLiteral(":/content/pictures/%1.gif").arg(number, 2, 10, QLatin1Char('0'));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         throw exam::ToolkitError("Resource " + std::to_string(number) + " not found");
-    return {SlotOfPicture(number), DecodeGif(*data)};
+    return {SlotOfPicture(number), ReadImage(&file, path, "gif")};
 }
 
 QByteArray SoundData(std::string_view name) {
@@ -62,13 +65,13 @@ QByteArray SoundData(std::string_view name) {
 QImage ExampleTaskPicture(int i) {
     if (i < 1 || i > 4)
         return {};
-    return DecodeGif(ReadResource(QStringLiteral(":/content/examples/task%1.gif").arg(i)).value_or(QByteArray()));
+    return ReadImage(QStringLiteral(":/content/examples/task%1.gif").arg(i), "gif");
 }
 
 QImage ExampleAnswerPicture(int i) {
     if (i < 1 || i > 5)
         return {};
-    return DecodeGif(ReadResource(QStringLiteral(":/content/examples/answer%1.gif").arg(i)).value_or(QByteArray()));
+    return ReadImage(QStringLiteral(":/content/examples/answer%1.gif").arg(i), "gif");
 }
 
 QImage ArrowKeysPicture() { return ReadImage(QStringLiteral(":/content/bitmaps/arrows.bmp"), "bmp"); }

@@ -27,16 +27,10 @@ struct LoadedPicture {
 };
 
 // Opens picture `number` first: a number without a picture (0, 31, ...) throws
-// exam::ToolkitError("Resource <number> not found"). Then decodes it; a damaged or non-GIF picture
-// throws exam::ToolkitError. Nothing changes on a throw: the caller puts the image in place only
-// after this returns.
+// exam::ToolkitError("Resource <number> not found"). Then decodes it with Qt's GIF reader; a
+// picture the reader cannot read throws exam::ToolkitError. Nothing changes on a throw: the caller
+// puts the image in place only after this returns.
 LoadedPicture LoadPicture(int number);
-
-// The decoding step of LoadPicture: the first image of a GIF87a or GIF89a stream, as an indexed
-// image of the logical screen's size (the station's own decoder, pixel for pixel what Qt's GIF
-// reader shows, and several times faster); throws
-// exam::ToolkitError for anything else or for a damaged stream.
-QImage DecodeGif(const QByteArray& data);
 
 // The bytes of the WAV file of a sound, its name matched without regard to case ("ID_start"
 // finds ID_START); empty when there is no such sound.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "format.h"
 #include "scoring.h"
 
 namespace exam {
@@ -127,12 +128,15 @@ void Examination::BtnEnterClick() {
     const std::string second = w.EditText(Element::EditPassword);
 
     if (m_examineeMode && !user.empty() && !second.empty()) {
+        // A code or name pasted from a spreadsheet cell brings its line breaks along.
+        const std::string code = IdentificationText(user);
+        const std::string name = IdentificationText(second);
         // A test timer still running from an abandoned attempt would end the new one early.
         w.StopTimer();
         if (m_examinationOpen && m_ports.journal) m_ports.journal->ExaminationAbandoned(m_results);
         const LocalDateTime now = m_ports.wallClock.Now();
         m_reportStart = m_report->size();
-        WriteReportHeader(*m_report, m_ports.regional, user, second, now);
+        WriteReportHeader(*m_report, m_ports.regional, code, name, now);
         ResetResults();
         CreateSelectorRows();
         w.BringToFront(Element::paInstr);
@@ -140,7 +144,7 @@ void Examination::BtnEnterClick() {
         m_ports.workstation.MovePointer(PointerTargetX, PointerTargetY);
         TakeMark();
         m_examinationOpen = true;
-        if (m_ports.journal) m_ports.journal->IdentificationAccepted(user, second, now);
+        if (m_ports.journal) m_ports.journal->IdentificationAccepted(code, name, now);
         return;
     }
     if (m_examineeMode) {

@@ -67,6 +67,34 @@ std::string FormatFixed(long double value, int width, int decimals,
     return PadLeft(out, width);
 }
 
+std::string IdentificationText(const std::string& utf8) {
+    std::string text;
+    text.reserve(utf8.size());
+    bool inBreak = false;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        std::size_t length = 0;  // bytes of a character to replace
+        if (byte < 0x20 || byte == 0x7F)
+            length = 1;
+        else if (byte == 0xC2 && i + 1 < utf8.size() &&
+                 static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+                 static_cast<unsigned char>(utf8[i + 1]) <= 0x9F)
+            length = 2;  // U+0080..U+009F, NEL among them
+        else if (utf8.compare(i, 3, "\xE2\x80\xA8") == 0 || utf8.compare(i, 3, "\xE2\x80\xA9") == 0)
+            length = 3;  // U+2028, U+2029
+        if (length == 0) {
+            text += utf8[i];
+            inBreak = false;
+            ++i;
+            continue;
+        }
+        if (!inBreak) text += ' ';
+        inBreak = true;
+        i += length;
+    }
+    return text;
+}
+
 std::string ErrorBoxText(const std::string& message) {
     if (message.empty()) return message;
     // the last character of a UTF-8 text: any multi-byte character comes after '.'

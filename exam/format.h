@@ -20,6 +20,11 @@ std::string FormatInt(std::int64_t value, int width = 0);
 std::string FormatFixed(long double value, int width, int decimals,
                         const std::string& decimalSeparator);
 
+// The text of an identification field as the examination keeps it: every run of control
+// characters (C0, DEL, C1) and of line or paragraph separators becomes a single blank, so a code
+// or name pasted with its line breaks still fills one line of the report.
+std::string IdentificationText(const std::string& utf8);
+
 // The text of the standard error box: the message, with a full stop appended when its last
 // character comes after the full stop in character order.
 std::string ErrorBoxText(const std::string& message);

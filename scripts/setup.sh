@@ -1,22 +1,37 @@
 #!/usr/bin/env bash
-# Installs, through apt-get, every Debian package the station needs to build, run and test.
-# Quiet and quick when everything is already present.
+# Installs, through apt-get, the Debian packages the station needs. Quiet and quick when
+# everything is already present.
+#   setup.sh          what building and running the station needs (scripts/run-station.sh)
+#   setup.sh --test   that, and what the tests, benchmarks and the Windows cross-build need
+#                     (scripts/test.sh)
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config git
-  libgtest-dev libgmock-dev libbenchmark-dev
+# Building and running the program.
+run_packages=(
+  build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6sql6-sqlite libqt6opengl6-dev libgl-dev
-  qt6-qpa-plugins
-  libgif-dev libsndfile1-dev
+  qt6-qpa-plugins libqt6sql6-psql
+  libsndfile1-dev
   libx11-dev libxtst-dev libxi-dev
   fonts-liberation fonts-dejavu-core
+)
+
+# The test suite, the benchmarks and the content generator.
+test_packages=(
+  git libgtest-dev libgmock-dev libbenchmark-dev
+  libgif-dev
   xvfb xauth openbox xdotool x11-xkb-utils x11-utils imagemagick pulseaudio pulseaudio-utils
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64
-  sqlite3 python3
+  sqlite3 python3 desktop-file-utils
   poppler-utils
-  postgresql libqt6sql6-psql
+  postgresql
 )
+
+case "${1:-}" in
+  "") packages=("${run_packages[@]}") ;;
+  --test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace station {
 
@@ -88,17 +90,57 @@ void RemoveStrayFields(QSettings& settings) {
             settings.remove(group.isEmpty() ? Field(key) : group + QLatin1Char('/') + Field(key));
 }
 
-// A group header without its closing bracket. QSettings reports it only to the first reader of
-// the file in a process and serves later readers its cached contents without complaint, so each
-// reading looks at the file itself.
-bool HasCutGroupHeader(const QString& path) {
+// What the settings file holds, read line by line before QSettings reads it. QSettings passes
+// over lines it cannot take, so a file overwritten with other bytes, or cut right after its
+// [SignIn] line, would read as "nothing set" and let the empty sign-in in. It also reports a
+// damaged file only to the first reader in a process and serves later readers its cached
+// contents, so each reading looks at the file itself.
+enum class FileShape {
+    Unset,            // no file, or nothing in it but blank lines and comments
+    OtherGroupsOnly,  // well-formed groups, none of them [SignIn]: the sign-in is not set
+    SignInGroup,      // well-formed, with a [SignIn] group: it must hold a whole sign-in
+    Damaged,          // a line that is neither a group header, a key=value line under a header,
+                      // a comment nor blank; or bytes that are not UTF-8 text
+};
+
+FileShape ReadShape(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    for (const QByteArray& rawLine : file.readAll().split('\n')) {
+    if (!file.exists()) return FileShape::Unset;
+    if (!file.open(QIODevice::ReadOnly)) return FileShape::Damaged;
+    const QByteArray bytes = file.readAll();
+    if (bytes.contains('\0') || !IsUtf8(bytes)) return FileShape::Damaged;
+    bool anyGroup = false;
+    bool signInGroup = false;
+    for (const QByteArray& rawLine : bytes.split('\n')) {
         const QByteArray line = rawLine.trimmed();
-        if (line.startsWith('[') && !line.contains(']')) return true;
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#')) continue;
+        if (line.startsWith('[')) {
+            if (!line.endsWith(']') || line.size() < 3) return FileShape::Damaged;
+            anyGroup = true;
+            signInGroup = signInGroup || line == QByteArray("[") + Group + "]";
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (!anyGroup || equals <= 0) return FileShape::Damaged;
     }
-    return false;
+    if (signInGroup) return FileShape::SignInGroup;
+    return anyGroup ? FileShape::OtherGroupsOnly : FileShape::Unset;
+}
+
+// QSettings writes a file only when a value in it changed, so a file with lines it cannot read,
+// or with an empty [SignIn] group, would stay as it is. Setting every value it could read anew
+// makes it write the file whole; a file of which nothing could be read goes.
+void RewriteWhole(QSettings& settings) {
+    const FileShape shape = ReadShape(settings.fileName());
+    if (shape == FileShape::Unset || shape == FileShape::OtherGroupsOnly) return;
+    std::vector<std::pair<QString, QVariant>> values;
+    for (const QString& key : settings.allKeys()) values.emplace_back(key, settings.value(key));
+    if (values.empty()) {
+        QFile::remove(settings.fileName());
+        return;
+    }
+    settings.clear();
+    for (const auto& [key, value] : values) settings.setValue(key, value);
 }
 
 QString StatusProblem(QSettings::Status status) {
@@ -151,16 +193,18 @@ QString SignInStore::Location() const {
 StoredSignIn SignInStore::Load() const {
     const auto settings = Open();
     if (settings->status() != QSettings::NoError) return Damaged(StatusProblem(settings->status()));
-    if (HasCutGroupHeader(settings->fileName()))
-        return Damaged(StatusProblem(QSettings::FormatError));
+    const FileShape shape = ReadShape(settings->fileName());
+    if (shape == FileShape::Damaged) return Damaged(StatusProblem(QSettings::FormatError));
 
     const QStringList stray = StrayGroups(*settings);
     if (!stray.isEmpty())
         return Damaged(QStringLiteral("поля входа стоят вне раздела [%1]").arg(Field(Group)));
 
+    // Other groups alone leave the sign-in unset; a [SignIn] group, even an empty one, is a
+    // sign-in that must be whole.
+    if (shape != FileShape::SignInGroup) return StoredSignIn{};
     settings->beginGroup(QLatin1String(Group));
     const QStringList present = settings->childKeys();
-    if (present.isEmpty() && settings->childGroups().isEmpty()) return StoredSignIn{};
     for (const char* key : AllKeys)
         if (!present.contains(Field(key)))
             return Damaged(QStringLiteral("нет поля %1").arg(Field(key)));
@@ -222,6 +266,7 @@ QString SignInStore::Set(const QString& userName, const QByteArray& passwordUtf8
     QRandomGenerator::system()->generate(words.begin(), words.end());
     const QByteArray salt(reinterpret_cast<const char*>(words.data()), SignInHashing::SaltBytes);
     const QByteArray hash = DerivePasswordHash(passwordUtf8, salt, iterations);
+    RewriteWhole(*settings);
     RemoveStrayFields(*settings);
     settings->remove(QLatin1String(Group));
     settings->beginGroup(QLatin1String(Group));
@@ -232,7 +277,8 @@ QString SignInStore::Set(const QString& userName, const QByteArray& passwordUtf8
     settings->setValue(Field(KeyHash), QString::fromLatin1(hash.toBase64()));
     settings->endGroup();
     settings->sync();
-    if (settings->status() == QSettings::AccessError || HasCutGroupHeader(settings->fileName()))
+    if (settings->status() == QSettings::AccessError ||
+        ReadShape(settings->fileName()) == FileShape::Damaged)
         return QStringLiteral("Настройки не записаны: %1 (%2).")
             .arg(StatusProblem(settings->status()), settings->fileName());
     // The hash is no secret, but nobody else needs to read it either.
@@ -247,10 +293,12 @@ QString SignInStore::Clear() const {
     if (settings->status() == QSettings::AccessError)
         return QStringLiteral("Настройки не изменены: %1 (%2).")
             .arg(StatusProblem(settings->status()), settings->fileName());
+    RewriteWhole(*settings);
     RemoveStrayFields(*settings);
     settings->remove(QLatin1String(Group));
     settings->sync();
-    if (settings->status() == QSettings::AccessError || HasCutGroupHeader(settings->fileName()))
+    if (settings->status() == QSettings::AccessError ||
+        ReadShape(settings->fileName()) == FileShape::Damaged)
         return QStringLiteral("Настройки не записаны: %1 (%2).")
             .arg(StatusProblem(settings->status()), settings->fileName());
     return {};

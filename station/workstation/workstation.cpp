@@ -5,9 +5,7 @@
 
 #include <memory>
 
-#if defined(ORVID_HAVE_CONTENT)
 #include "content/content.h"
-#endif
 #if defined(_WIN32)
 #include "windows_workstation.h"
 #else
@@ -20,14 +18,10 @@ namespace station {
 namespace {
 
 SoundSource EmbeddedSounds() {
-#if defined(ORVID_HAVE_CONTENT)
     return [](const std::string& name) {
         const QByteArray bytes = content::SoundData(name);
         return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
     };
-#else
-    return [](const std::string&) { return std::vector<std::uint8_t>{}; };
-#endif
 }
 
 // Each platform's build has the backends its platform can run; the others give nothing.

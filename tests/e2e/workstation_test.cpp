@@ -22,9 +22,7 @@
 #include "station/workstation/workstation.h"
 #include "station/workstation/xkb_layouts.h"
 
-#if defined(ORVID_HAVE_CONTENT)
 #include "content/content.h"
-#endif
 
 namespace station {
 namespace {
@@ -275,7 +273,6 @@ TEST(WavDecoder, ATruncatedSoundDecodesWhatIsThere) {
     EXPECT_LT(sound->Frames(), 24000);
 }
 
-#if defined(ORVID_HAVE_CONTENT)
 TEST(WavDecoder, EmbeddedCues) {
     for (const char* name : {"ID_start", "ID_START", "id_start"}) {
         const QByteArray bytes = content::SoundData(name);
@@ -291,7 +288,6 @@ TEST(WavDecoder, EmbeddedCues) {
     EXPECT_GT(sound->Frames(), 0);
     EXPECT_TRUE(content::SoundData("ID_none").isEmpty());
 }
-#endif
 
 // ---- Backend choice and the player ----
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "exam/format.h"
 #include "exam/report.h"
 #include "fakes.h"
 
@@ -115,6 +116,82 @@ TEST(Report, LinesAreOnlyAppendedAcrossARestart) {
     ASSERT_EQ(lines.size(), first.size() + 4);
     EXPECT_TRUE(std::equal(first.begin(), first.end(), lines.begin()));
     EXPECT_EQ(lines[32], "Результаты выполнения теста \"Фигуры\"");
+}
+
+// A code or name pasted from a spreadsheet cell brings line breaks and other control characters.
+TEST(IdentificationText, ControlCharactersBecomeOneBlankPerRun) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"К-25", "К-25"},
+        {"", ""},
+        {"К-25\n", "К-25 "},
+        {"К-\r\n25", "К- 25"},
+        {"\"К-25\"\r\n\r\n", "\"К-25\" "},
+        {"Иванов\tИ.И.", "Иванов И.И."},
+        {std::string("a\0b", 3), "a b"},
+        {"\x01\x1f\x7f", " "},
+        {"a\vb\fc", "a b c"},
+        {"a\u0085b\u009fc", "a b c"},            // C1 controls, next line among them
+        {"a\u2028b\u2029c", "a b c"},            // line and paragraph separators
+        {"a \n b", "a   b"},                     // blanks typed stay as they are
+        // Not controls: a no-break space, a direction mark, letters whose bytes look alike.
+        {"a\u00a0b\u200fc", "a\u00a0b\u200fc"},
+        {"Ёё\u00c2\u0100\u2027\u202a", "Ёё\u00c2\u0100\u2027\u202a"},
+    };
+    for (const auto& [typed, kept] : cases) {
+        SCOPED_TRACE(typed);
+        EXPECT_EQ(exam::IdentificationText(typed), kept);
+    }
+}
+
+// Splits a text where a reader of the report file would start a new line.
+std::vector<std::string> ReadBackLines(const exam::ReportLines& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    std::vector<std::string> read;
+    std::string current;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool separator = text.compare(i, 3, "\u2028") == 0 || text.compare(i, 3, "\u2029") == 0;
+        const bool nextLine = text.compare(i, 2, "\u0085") == 0;
+        if (c == '\n' || c == '\r' || c == '\v' || c == '\f' || separator || nextLine) {
+            read.push_back(current);
+            current.clear();
+            i += separator ? 2 : nextLine ? 1 : 0;
+        } else {
+            current += text[i];
+        }
+    }
+    return read;
+}
+
+TEST(Report, KeepsItsShapeForAnyCodeAndName) {
+    const std::pair<std::string, std::string> fields[] = {
+        {"К-25\r\n", "Тестовый Т.Т.\r\n"},
+        {"К-\n25\n", "Тестовый\nТ.Т."},
+        {"\n\n\n", "\r"},
+        {"К\v25\f", "Тестовый\u2028Т.Т.\u2029"},
+        {"К\u008525", "\tТестовый\x1bТ.Т.\x7f"},
+    };
+    for (const auto& [code, name] : fields) {
+        SCOPED_TRACE(code + " / " + name);
+        Station st;
+        st.ToInstruction(code, name);
+        st.Key(exam::vk::F1);
+        st.clock.ms += exam::TestDurationMs;
+        st.Timeout();
+        const exam::ReportLines& lines = *st.exam->Report();
+        ASSERT_EQ(lines.size(), 32u);
+        const std::vector<std::string> read = ReadBackLines(lines);
+        ASSERT_EQ(read.size(), 32u);
+        EXPECT_EQ(read[2], exam::IdentificationText(code));
+        EXPECT_EQ(read[1].rfind("Код: " + exam::IdentificationText(code) + "  Имя: " +
+                                    exam::IdentificationText(name) + "  Дата ПФО: ",
+                                0),
+                  0u)
+            << read[1];
+        EXPECT_EQ(read[3], "Время задания   7 мин");
+        EXPECT_EQ(read[31].substr(read[31].size() - 2), "20");
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -390,6 +391,84 @@ TEST_F(SettingsFile, SetAndClearRepairDamagedSettings) {
         EXPECT_EQ(repairedByClear.Clear(), QString());
         EXPECT_EQ(repairedByClear.Load().state, StoredSignIn::State::Default);
         EXPECT_TRUE(SettingsSignIn(repairedByClear).Accepts("", ""));
+    }
+}
+
+// A file the station shares with other settings: what it holds decides between the sign-in with
+// empty fields, a damaged sign-in, and the sign-in it keeps.
+TEST_F(SettingsFile, WholeFilesOfOtherContent) {
+    QByteArray noise;
+    std::uint32_t seed = 7;
+    for (int i = 0; i < 600; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        noise.append(static_cast<char>(seed >> 24));
+    }
+    const QByteArray archive = "[archive]\ndatabasePath=/srv/results.sqlite\nresultsFolder=/srv/reports\n";
+    const QByteArray central = "[central]\nhost=db.example\nport=5432\n";
+    const QByteArray intact = IntactSettings();
+    using State = StoredSignIn::State;
+    struct Case {
+        const char* what;
+        QByteArray content;
+        State state;
+    };
+    const Case cases[] = {
+        {"empty file", "", State::Default},
+        {"blank lines and comments", "\n  \n; station settings\n# none yet\n", State::Default},
+        {"the archive's group alone", archive, State::Default},
+        {"the archive's and the central store's groups", archive + "\n" + central, State::Default},
+        {"a group without keys", "[archive]\n", State::Default},
+        {"the sign-in among other groups", archive + intact + central, State::Configured},
+        {"the sign-in after a comment", "; kept by hand\n" + intact, State::Configured},
+        {"overwritten with other bytes", noise, State::Damaged},
+        {"overwritten with text", "the quick brown fox\njumps over\n", State::Damaged},
+        {"overwritten with bytes that are not UTF-8", "[archive]\npath=\xff\xfe\n", State::Damaged},
+        {"a zero byte", archive + QByteArray(1, '\0'), State::Damaged},
+        {"cut to its [SignIn] line", "[SignIn]\n", State::Damaged},
+        {"cut to its [SignIn] line without a line break", "[SignIn]", State::Damaged},
+        {"cut to its [SignIn] line, other groups before", archive + "[SignIn]\n", State::Damaged},
+        {"an empty [SignIn] among other groups", "[SignIn]\n" + archive, State::Damaged},
+        {"cut inside the sign-in", intact.left(intact.indexOf("Salt=")), State::Damaged},
+        {"a key before any group", "UserName=operator\n" + archive, State::Damaged},
+        {"a line of text among the groups", archive + "garbage\n" + central, State::Damaged},
+        {"a header cut inside the archive's group", "[archive\ndatabasePath=/x\n", State::Damaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = Path(QString::number(&c - cases) + QStringLiteral(".conf"));
+        WriteRaw(path, c.content);
+        SignInStore store(path);
+        const StoredSignIn stored = store.Load();
+        EXPECT_EQ(stored.state, c.state) << stored.problem.toStdString();
+        std::vector<std::string> reports;
+        SettingsSignIn signIn(store, [&](const std::string& m) { reports.push_back(m); });
+        EXPECT_EQ(signIn.Accepts("", ""), c.state == State::Default);
+        EXPECT_EQ(signIn.Accepts("operator", "secret"), c.state == State::Configured);
+        EXPECT_EQ(reports.size(), c.state == State::Damaged ? 2u : 0u);
+        for (const std::string& text : reports)
+            EXPECT_NE(text.find("orvid-figure --clear-sign-in"), std::string::npos) << text;
+    }
+}
+
+TEST_F(SettingsFile, SetAndClearRepairAFileOverwrittenWithOtherBytes) {
+    const QByteArray archive = "[archive]\ndatabasePath=/srv/results.sqlite\n";
+    const QByteArray contents[] = {"the quick brown fox\n", "[SignIn]\n" + archive};
+    for (const QByteArray& content : contents) {
+        SCOPED_TRACE(content.toStdString());
+        const QString index = QString::number(&content - contents);
+        const QString forSet = Path(index + QStringLiteral("-set.conf"));
+        const QString forClear = Path(index + QStringLiteral("-clear.conf"));
+        WriteRaw(forSet, content);
+        WriteRaw(forClear, content);
+        ASSERT_EQ(SignInStore(forSet).Load().state, StoredSignIn::State::Damaged);
+        EXPECT_EQ(SignInStore(forSet).Set(QStringLiteral("new"), "pass", FastIterations), QString());
+        EXPECT_TRUE(SettingsSignIn(SignInStore(forSet)).Accepts("new", "pass"));
+        EXPECT_EQ(SignInStore(forClear).Clear(), QString());
+        EXPECT_EQ(SignInStore(forClear).Load().state, StoredSignIn::State::Default);
+        if (content.contains("[archive]")) {
+            EXPECT_EQ(QSettings(forClear, QSettings::IniFormat).value(QStringLiteral("archive/databasePath")),
+                      QStringLiteral("/srv/results.sqlite"));
+        }
     }
 }
 

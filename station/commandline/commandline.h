@@ -1,0 +1,66 @@
+#pragma once
+
+// The program's command line: every mode it knows, one row each, and the choice between a mode
+// that runs in a terminal and the station's window. Adding a mode is adding a row to the table
+// in commandline.cpp.
+
+#include <QStringList>
+
+#include <optional>
+#include <span>
+#include <string>
+
+namespace station {
+
+struct CommandLineMode {
+    enum class Kind {
+        Terminal,  // runs without a display
+        Window,    // opens a window of its own: needs a graphical session
+        Flag,      // no mode of its own: goes with a mode or with the station's window
+    };
+    const char* option;       // "--show"
+    const char* values;       // what follows the option, blank-separated ("N FILE"); "" for none
+    const char* description;  // one line of --help
+    Kind kind = Kind::Terminal;
+    // Gets the program's name, the option and its values (flags left out: they stay in
+    // QCoreApplication::arguments()) and returns the exit code. The application object exists.
+    int (*run)(const QStringList& arguments) = nullptr;
+    // Instead of `run`: a mode that makes its own application object from the program's own
+    // arguments (flags included).
+    int (*runWithArguments)(int argc, char** argv) = nullptr;
+};
+
+// Every mode of the program.
+std::span<const CommandLineMode> CommandLineModes();
+
+// What the command line asks for.
+struct CommandLineChoice {
+    enum class Action {
+        StationWindow,  // no mode: the station's window
+        RunMode,        // `mode` with `arguments`
+        Help,           // the usage on the standard output, exit 0
+        Version,        // the version on the standard output, exit 0
+        Wrong,          // `problem` and the usage on the standard error, exit 2
+    };
+    Action action = Action::StationWindow;
+    const CommandLineMode* mode = nullptr;
+    QStringList arguments;  // program, option, values
+    std::string problem;
+};
+
+CommandLineChoice ChooseMode(const QStringList& arguments, std::span<const CommandLineMode> modes);
+
+// The text of --help: a line for the station's window and one for each mode of `modes`.
+std::string UsageText(std::span<const CommandLineMode> modes);
+std::string VersionText();
+// The one line said when a window is asked for and there is no graphical session.
+std::string NoDisplayText();
+
+// True when a window can be opened: the Qt platform the program would use has its display.
+bool GraphicalSessionAvailable();
+
+// Runs what the command line asks for and returns the exit code, or returns nothing when the
+// station's window is to start (a graphical session is there).
+std::optional<int> RunCommandLine(int argc, char** argv);
+
+}  // namespace station

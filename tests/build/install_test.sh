@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The installation puts the program, its desktop entry and its icon in place, and the installed
+# program runs.
+#   install_test.sh <build folder> <work folder>
+set -euo pipefail
+build=$1
+prefix=$2/prefix
+rm -rf "$prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+fail() { echo "FAIL: $*"; exit 1; }
+for file in bin/orvid-figure share/applications/orvid-figure.desktop \
+            share/icons/hicolor/32x32/apps/orvid-figure.png; do
+  [ -f "$prefix/$file" ] || fail "$file was not installed"
+done
+[ -x "$prefix/bin/orvid-figure" ] || fail "the program is not executable"
+desktop-file-validate "$prefix/share/applications/orvid-figure.desktop" ||
+  fail "the desktop entry is not valid"
+grep -qx 'Exec=orvid-figure' "$prefix/share/applications/orvid-figure.desktop" ||
+  fail "the desktop entry does not start the program"
+grep -qx 'Icon=orvid-figure' "$prefix/share/applications/orvid-figure.desktop" ||
+  fail "the desktop entry does not name the icon"
+"$prefix/bin/orvid-figure" --version | grep -q '^ORVID-Figure ' || fail "the installed program does not run"
+echo "installed: program, desktop entry, icon"
