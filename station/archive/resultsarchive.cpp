@@ -25,6 +25,7 @@ struct ResultsArchive::Shared {
     std::uint64_t examination = 0;  // the examination that the two below belong to
     qint64 id = 0;
     QString reportFile;
+    std::function<void()> written;
 };
 
 ResultsArchive::ResultsArchive(ArchiveConfig config, ErrorCallback onError, WriteFunction write)
@@ -68,7 +69,13 @@ void ResultsArchive::Post(const char* hook, std::function<void(ResultsKeeper&)> 
         const auto& record = m_keeper->Record();
         shared->id = record ? record->id : 0;
         shared->reportFile = record ? record->reportFile : QString();
+        if (shared->written) shared->written();
     });
+}
+
+void ResultsArchive::NotifyWhenWritten(std::function<void()> written) {
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->written = std::move(written);
 }
 
 void ResultsArchive::WaitUntilWritten() {

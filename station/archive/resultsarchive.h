@@ -68,6 +68,11 @@ public:
     // file as far as they are written.
     const std::optional<ExamRecord>& LastExamination() const { return m_current; }
 
+    // Called on the writer thread after each change has been written (or its failure known):
+    // for a reader of the archive that should look again, such as the delivery to a centre.
+    // Whatever it calls must outlive the archive, or be unset before it goes.
+    void NotifyWhenWritten(std::function<void()> written);
+
     // Called on the writer thread after each step of keeping a completed examination: for
     // tests that stop the station between two steps.
     void ObserveSteps(StepObserver observer);

@@ -39,7 +39,7 @@ const CommandLineMode Modes[] = {
     {"--list", "", "список всех обследований", Kind::Terminal, RunArchiveMode},
     {"--show", "N", "отчёт обследования N", Kind::Terminal, RunArchiveMode},
     {"--export-csv", "ФАЙЛ", "все обследования в таблицу CSV", Kind::Terminal, RunArchiveMode},
-    {CentralFlag, "", "с --list, --show, --export-csv: обследования всех станций центра", Kind::Flag},
+    {CentralFlag, "", "со списком, отчётом или выгрузкой: обследования всех станций центра", Kind::Flag},
     {"--central-status", "", "связь с центральным хранилищем и очередь отправки", Kind::Terminal,
      central::RunCentralCommand},
     {"--central-init", "[ПОДКЛЮЧЕНИЕ]", "создать таблицы центрального хранилища", Kind::Terminal,
@@ -124,7 +124,7 @@ std::string UsageText(std::span<const CommandLineMode> modes) {
     const auto line = [](const std::string& words, const char* description) {
         QString left = QStringLiteral("  ") + QString::fromUtf8(ProgramCommandName) +
                        QString::fromStdString(words);
-        if (left.size() < 36) left += QString(36 - left.size(), u' ');
+        if (left.size() < 44) left += QString(44 - left.size(), u' ');
         else left += u' ';
         return left.toStdString() + description + "\n";
     };
@@ -143,9 +143,9 @@ std::string VersionText() {
     return std::string(DefaultApplicationName) + " " + ORVID_VERSION + "\n";
 }
 
-std::string NoDisplayText() {
+std::string NoDisplayText(const char* window) {
     return std::string(ProgramCommandName) +
-           ": окну станции нужен графический сеанс (X11 или Wayland), а его нет; режимы "
+           ": " + window + " нужен графический сеанс (X11 или Wayland), а его нет; режимы "
            "командной строки работают и без него (" +
            ProgramCommandName + " --help).\n";
 }
@@ -181,7 +181,7 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
             break;
     }
     if (choice.mode->kind == Kind::Window && !GraphicalSessionAvailable()) {
-        Say(stderr, NoDisplayText());
+        Say(stderr, NoDisplayText("окну результатов"));
         return 1;
     }
     if (choice.mode->runWithArguments) return choice.mode->runWithArguments(argc, argv);

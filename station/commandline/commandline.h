@@ -54,7 +54,8 @@ CommandLineChoice ChooseMode(const QStringList& arguments, std::span<const Comma
 std::string UsageText(std::span<const CommandLineMode> modes);
 std::string VersionText();
 // The one line said when a window is asked for and there is no graphical session.
-std::string NoDisplayText();
+// `window` names the window in the dative: "окну станции".
+std::string NoDisplayText(const char* window = "окну станции");
 
 // True when a window can be opened: the Qt platform the program would use has its display.
 bool GraphicalSessionAvailable();

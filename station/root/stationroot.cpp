@@ -6,7 +6,6 @@
 
 #include "station/archive/resultsarchive.h"
 #include "station/central/delivery.h"
-#include "station/central/notifyingjournal.h"
 #include "station/signin/settingssignin.h"
 #include "station/window/aboutbox.h"
 #include "station/window/application.h"
@@ -55,7 +54,7 @@ Station::Station(StationParts parts) {
         // A station of a testing centre also delivers what its archive records to the centre.
         m_delivery = central::StartDeliveryIfConfigured(
             parts.archive ? parts.archive->databasePath : archive::LoadArchiveConfig().databasePath);
-        if (m_delivery) journal = (m_notifying = std::make_unique<central::NotifyingJournal>(*m_archive, m_delivery.get())).get();
+        if (m_delivery) m_archive->NotifyWhenWritten([delivery = m_delivery.get()] { delivery->Notify(); });
     }
 
     m_form = std::make_unique<TForm1>();

@@ -83,9 +83,9 @@ private:
     std::unique_ptr<exam::RegionalSettings> m_ownRegional;
     std::unique_ptr<SettingsSignIn> m_settingsSignIn;
     std::unique_ptr<SignInCheck> m_signInCheck;
-    std::unique_ptr<archive::ResultsArchive> m_archive;
+    // The delivery outlives the archive: the archive's last writes at the close still wake it.
     std::unique_ptr<central::Delivery> m_delivery;
-    std::unique_ptr<exam::ExamJournal> m_notifying;
+    std::unique_ptr<archive::ResultsArchive> m_archive;
     std::unique_ptr<TForm1> m_form;
     std::unique_ptr<OneShotTimer> m_timer;
     std::unique_ptr<FormPort> m_port;

@@ -2,6 +2,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include "archivefixture.h"
 #include "examfakes.h"
@@ -58,6 +60,21 @@ TEST_P(CsvExport, RoundTripsThroughARealCsvReader) {
         interrupted.Close();
         ASSERT_TRUE(errors.isEmpty()) << AllErrors().toStdString();
     }
+    {
+        // The station now turns a line break typed into a name into a blank; a name kept before
+        // it did so may still hold one, and the export must quote it.
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("csv-raw"));
+        raw.setDatabaseName(config.databasePath);
+        ASSERT_TRUE(raw.open());
+        QSqlQuery q(raw);
+        ASSERT_TRUE(q.prepare(QStringLiteral("UPDATE examination SET name = ? WHERE code = '=1+2'")));
+        q.addBindValue(QStringLiteral("Иванов; \"Ваня\",\nИ.И."));
+        ASSERT_TRUE(q.exec());
+        EXPECT_EQ(q.numRowsAffected(), 1);
+        q = QSqlQuery();
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("csv-raw"));
     archive::ResultsDatabase db;
     ASSERT_TRUE(db.Open(config.databasePath, archive::ResultsDatabase::Mode::ReadOnly).isEmpty());
     const QString path = dir.filePath(QStringLiteral("export.csv"));

@@ -1,6 +1,6 @@
 // A station as the program wires it for a testing centre: the results archive from the
-// station's settings, the delivery to the centre, and the journal that tells the delivery about
-// every change. The examinations are played from commands on the standard input, one a line,
+// station's settings, and the delivery to the centre, woken by the archive after each change it
+// has written. The examinations are played from commands on the standard input, one a line,
 // each answered with a line on the standard output:
 //   begin CODE        an examinee identified, the test started
 //   answer TASK N     an answer recorded (a move to the task first)
@@ -26,7 +26,6 @@
 #include "station/archive/archiveconfig.h"
 #include "station/archive/resultsarchive.h"
 #include "station/central/delivery.h"
-#include "station/central/notifyingjournal.h"
 
 namespace {
 
@@ -105,13 +104,15 @@ int main(int argc, char* argv[]) {
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ORVID"),
                        QStringLiteral("ORVID-Figure"));
     const archive::ArchiveConfig config = archive::LoadArchiveConfig(settings);
+    // The delivery outlives the archive: the archive's last writes still wake it.
+    std::unique_ptr<central::Delivery> delivery;
     archive::ResultsArchive results(config, [](const std::string& text) {
         std::fprintf(stderr, "archive: %s\n", text.c_str());
     });
     results.Start();
-    const auto delivery = central::StartDeliveryIfConfigured(settings, config.databasePath, options);
-    central::NotifyingJournal journal(results, delivery.get());
-    Examinee examinee(journal);
+    delivery = central::StartDeliveryIfConfigured(settings, config.databasePath, options);
+    if (delivery) results.NotifyWhenWritten([d = delivery.get()] { d->Notify(); });
+    Examinee examinee(results);
 
     std::string line;
     int serial = 0;
@@ -142,6 +143,7 @@ int main(int argc, char* argv[]) {
         } else if (command == QLatin1String("wait")) {
             int seconds = 0;
             words >> seconds;
+            results.WaitUntilWritten();
             const bool done = delivery && delivery->WaitUntilDelivered(std::chrono::seconds(seconds));
             std::cout << (done ? "delivered" : "waiting") << '\n' << std::flush;
             continue;

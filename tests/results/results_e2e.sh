@@ -47,9 +47,11 @@ count_colour() {  # png colour: pixels of exactly that colour on the whole scree
 
 # ---- the archive: the station's own end-to-end run's where that run kept one, and then the
 # worked example of the report kept through the station's core and archive, the newest ----
+station_count=0
 if [ -n "$station_archive" ] && [ -s "$station_archive" ]; then
   cp "$station_archive" "$db"
-  pass "archive of the station's end-to-end run: $("$app" --list | grep -c "^ *[0-9]") examination(s)"
+  station_count=$("$app" --list | grep -c "^ *[0-9]" || true)
+  pass "archive of the station's end-to-end run: $station_count examination(s)"
 fi
 "$driver" "$db" "$out/reports" "$out/fallback" complete || fail "the examination was not kept"
 pass "the worked example kept through the station's core and archive"
@@ -68,7 +70,14 @@ shot 01-results
 read -r w h < <(xdotool getwindowgeometry "$(window)" | awk '/Geometry/ {split($2, a, "x"); print a[1], a[2]}')
 ((w >= 1200 && h >= 700)) || fail "the window is not maximized (${w}x${h})"
 pass "the results window opens maximized (${w}x${h})"
-# The newest examination is chosen: its charts show right (green) and wrong (red) answers.
+# The newest examination is chosen. The station's own runs of today lie above the worked example
+# (of 2024): choose it, a row of 20 pixels below each of them.
+if ((station_count > 0)); then
+  xdotool mousemove 300 $((111 + 20 * station_count)) click 1
+  sleep 1
+  shot 01-results
+fi
+# The worked example's charts show right (green) and wrong (red) answers.
 green=$(count_colour 01-results "#2E7D32")
 red=$(count_colour 01-results "#C62828")
 ((green > 2000)) || fail "no bars of right answers on the screen ($green pixels)"

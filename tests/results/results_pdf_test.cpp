@@ -158,7 +158,7 @@ private slots:
             {{"--export-pdf", "abc", dir.filePath("x.pdf")}, 2, "целым числом"},
             {{"--export-pdf", "1"}, 2, "Использование"},
             // The window, without a display: a message instead of the platform's abort.
-            {{"--results"}, 1, "Окну результатов нужен дисплей"},
+            {{"--results"}, 1, "окну результатов нужен графический сеанс"},
         };
         for (const Case& c : cases) {
             run(c.args, &code, &err);
