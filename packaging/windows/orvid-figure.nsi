@@ -18,6 +18,7 @@ ManifestDPIAware true
 !define PRODUCT "ORVID-Figure"
 !define PRODUCT_TITLE "ORVID - Тест пространственного мышления $\"Фигуры$\""
 !define SHORTCUT "ORVID Фигуры"
+!define RESULTS_SHORTCUT "ORVID-Figure — результаты"
 !define PUBLISHER "ORVID"
 !define EXE "orvid-figure.exe"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
@@ -91,6 +92,9 @@ Section "${PRODUCT}" SecProgram
 
   CreateShortCut "$SMPROGRAMS\${SHORTCUT}.lnk" "$INSTDIR\${EXE}" "" "$INSTDIR\${EXE}" 0 \
     SW_SHOWNORMAL "" "${PRODUCT_TITLE}"
+  ; The psychologist's results window: the same program with --results.
+  CreateShortCut "$SMPROGRAMS\${RESULTS_SHORTCUT}.lnk" "$INSTDIR\${EXE}" "--results" "$INSTDIR\${EXE}" 0 \
+    SW_SHOWNORMAL "" "${RESULTS_SHORTCUT}"
 
   ; SHCTX: HKLM for all users, HKCU for the current user (set by the install mode).
   WriteRegStr SHCTX "${SETTINGS_KEY}" "InstallLocation" "$INSTDIR"
@@ -111,6 +115,7 @@ SectionEnd
 
 Section "Uninstall"
   Delete "$SMPROGRAMS\${SHORTCUT}.lnk"
+  Delete "$SMPROGRAMS\${RESULTS_SHORTCUT}.lnk"
   !insertmacro OrvidRemoveFiles
   Delete "$INSTDIR\uninstall.exe"
   ; Only an empty folder goes: anything the user put there stays.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "archivecli.h"
 #include "record.h"
 #include "resultsdatabase.h"
 
@@ -74,21 +75,6 @@ private:
 
 QString Fail(const QString& what, const QSqlQuery& q) {
     return what + QStringLiteral(": ") + ErrorText(q.lastError());
-}
-
-// Text typed at a station, made safe for a terminal: controls and invisible marks shown as a
-// replacement mark.
-QString Printable(const QString& text) {
-    QString shown;
-    for (char32_t c : text.toUcs4()) {
-        const auto category = QChar::category(c);
-        if (category == QChar::Other_Control || category == QChar::Other_Format ||
-            category == QChar::Separator_Line || category == QChar::Separator_Paragraph)
-            shown += QChar(QChar::ReplacementCharacter);
-        else
-            shown += QString::fromUcs4(&c, 1);
-    }
-    return shown;
 }
 
 bool OwnedByUser(const QFileInfo& info) {
