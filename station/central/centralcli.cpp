@@ -5,7 +5,6 @@
 #include <QSaveFile>
 #include <QTextStream>
 
-#include <cstring>
 #include <vector>
 
 #include "centralstore.h"
@@ -179,12 +178,6 @@ int Export(const QString& path, const CentralConfig& config, const QLocale& loca
 }
 
 }  // namespace
-
-bool IsCentralCommand(int argc, const char* const* argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], CentralFlag, std::strlen(CentralFlag)) == 0) return true;
-    return false;
-}
 
 int RunCentralCommand(const QStringList& arguments) {
     QTextStream out(stdout), err(stderr);

@@ -16,9 +16,6 @@ namespace central {
 //   --list --central               every examination of every station
 //   --show N --central             the report of the centre's examination N
 //   --export-csv FILE --central    all the centre's examinations for a spreadsheet
-// True when the command line asks for one of them (argv[0] is skipped).
-bool IsCentralCommand(int argc, const char* const* argv);
-
 // Runs the mode; returns the program's exit code: 0 done, 1 the store or the archive could not
 // be read or written (for --central-status: the store is not reachable), 2 the arguments are
 // wrong, 3 no central store is configured.

@@ -24,12 +24,6 @@ constexpr const char* ResultsOption = "--results";
 constexpr const char* ExportPdfOption = "--export-pdf";
 constexpr const char* ApplicationName = "ORVID-Figure";
 
-bool HasOption(int argc, const char* const* argv, const char* option) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], option) == 0) return true;
-    return false;
-}
-
 // A PDF needs fonts and a painter but no screen: without a display the offscreen platform serves.
 void UseOffscreenWithoutDisplay() {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
@@ -42,12 +36,6 @@ void UseOffscreenWithoutDisplay() {
 }
 
 }  // namespace
-
-bool IsResultsCommand(int argc, const char* const* argv) { return HasOption(argc, argv, ResultsOption); }
-
-bool IsExportPdfCommand(int argc, const char* const* argv) {
-    return HasOption(argc, argv, ExportPdfOption);
-}
 
 // True where a window can be shown: a display, or a platform asked for by name.
 bool CanShowWindow() {

@@ -4,12 +4,10 @@ namespace results {
 
 // The results window: `orvid-figure --results`. Asks for the operator's sign-in first when one
 // is set. Returns the program's exit code.
-bool IsResultsCommand(int argc, const char* const* argv);
 int RunResultsWindow(int argc, char* argv[]);
 
 // `orvid-figure --export-pdf N FILE`: the page of examination N as a PDF file, without a display.
 // Returns 0 done, 1 the archive or the file failed, 2 the arguments are wrong.
-bool IsExportPdfCommand(int argc, const char* const* argv);
 int ExportPdfCommand(int argc, char* argv[]);
 
 }  // namespace results
