@@ -152,10 +152,13 @@ build_qt() {
   local host_version
   host_version="$(dpkg-query -W -f='${Version}' qt6-base-dev)"
   build_sqlite
-  local src work started
+  local src work started qt_toolchain="$cache/mingw-w64-x86_64.cmake"
   src="$(fetch_source qt6-base)"
   work="$cache/build/qt6-base"
   started=$(date +%s)
+  # Qt's build keeps the toolchain file's path; a copy in the cache keeps that build usable from
+  # any checkout of the station (and after this one is moved or removed).
+  cmp -s "$toolchain" "$qt_toolchain" || cp "$toolchain" "$qt_toolchain"
   log "Configuring Qt for Windows (host tools: Debian's Qt $host_version)"
   rm -rf "$qt_prefix"
   mkdir -p "$work"
@@ -165,7 +168,7 @@ build_qt() {
   # so nothing is looked for on the build machine. The +dfsg source has no wintab headers, hence no
   # tablet events.
   cmake -S "$src" -B "$work" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_TOOLCHAIN_FILE="$qt_toolchain" \
     -DORVID_MINGW_FIND_ROOTS="$sqlite_prefix" \
     -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$qt_prefix" \

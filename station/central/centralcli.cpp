@@ -2,15 +2,14 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <vector>
 
+#include "centralcsv.h"
 #include "centralstore.h"
 #include "ledger.h"
 #include "station/archive/archivecli.h"
-#include "station/archive/csvexport.h"
 
 namespace central {
 
@@ -146,26 +145,8 @@ int Export(const QString& path, const CentralConfig& config, const QLocale& loca
            QTextStream& out, QTextStream& err) {
     CentralStore store;
     if (const int code = OpenForReading(store, config, err); code != 0) return code;
-    const archive::CsvWriter writer(locale);
-    const bool existed = QFileInfo::exists(path);
-    QSaveFile file(path);
-    QString error;
     int rows = 0;
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-    } else {
-        // Examinees' names: readable by the user only, unless the file it replaces said otherwise.
-        if (!existed) file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        const QByteArray station = (writer.Field(QStringLiteral("Станция")) + writer.Separator()).toUtf8();
-        QByteArray text = QByteArray("\xEF\xBB\xBF") + station + archive::CsvWriter::Header(writer);
-        error = store.ForEach([&](const CentralExam& c) {
-            text += (writer.TextField(c.stationName) + writer.Separator()).toUtf8() + writer.Row(c.record);
-            ++rows;
-        });
-        if (error.isEmpty() && file.write(text) != text.size()) error = file.errorString();
-        if (error.isEmpty() && !file.commit()) error = file.errorString();
-        if (!error.isEmpty()) file.cancelWriting();
-    }
+    const QString error = ExportCentralCsv(store, path, locale, {}, &rows);
     if (!error.isEmpty()) {
         err << QStringLiteral("Не удалось выгрузить обследования в файл «%1»: %2.\n")
                    .arg(QDir::toNativeSeparators(path), error);

@@ -5,6 +5,8 @@
 #include <QSettings>
 #include <QSysInfo>
 
+#include <memory>
+
 namespace central {
 
 CentralConfig LoadCentralConfig(QSettings& settings) {
@@ -28,15 +30,29 @@ CentralConfig LoadCentralConfig(QSettings& settings) {
     return config;
 }
 
-CentralConfig LoadCentralConfig() {
+namespace {
+
+// The station's own settings file, the one its archive and sign-in use.
+std::unique_ptr<QSettings> StationSettings() {
     QString organization = QCoreApplication::organizationName();
     QString application = QCoreApplication::applicationName();
     if (organization.isEmpty()) {
         organization = QStringLiteral("ORVID");
         application = QStringLiteral("ORVID-Figure");
     }
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, organization, application);
-    return LoadCentralConfig(settings);
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, organization,
+                                       application);
 }
+
+}  // namespace
+
+CentralConfig LoadCentralConfig() { return LoadCentralConfig(*StationSettings()); }
+
+QString CentralReadConnection(const QSettings& settings) {
+    const QString read = settings.value(ReadConnectionKey).toString().trimmed();
+    return read.isEmpty() ? settings.value(ConnectionKey).toString().trimmed() : read;
+}
+
+QString CentralReadConnection() { return CentralReadConnection(*StationSettings()); }
 
 }  // namespace central

@@ -37,4 +37,9 @@ CentralConfig LoadCentralConfig(QSettings& settings);
 // The same from the station's own settings file, the one its archive and sign-in use.
 CentralConfig LoadCentralConfig();
 
+// Only the connection the centre's results are read through (empty when the station has no
+// centre), for a program that reads and must not make the station's id.
+QString CentralReadConnection(const QSettings& settings);
+QString CentralReadConnection();
+
 }  // namespace central

@@ -48,29 +48,26 @@ void DeliveryLedger::Close() {
 QString DeliveryLedger::Open(const QString& archivePath, Mode mode) {
     Close();
     if (!QFileInfo(archivePath).isFile()) return QStringLiteral("базы результатов станции ещё нет");
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-    db.setDatabaseName(archivePath);
-    db.setConnectOptions(mode == Mode::ReadOnly
-                             ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000;QSQLITE_OPEN_READONLY")
-                             : QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
-    if (!db.open()) {
-        const QString error = ErrorText(db.lastError());
+    // The connection's handles end with the lambda, so that a failure can remove the connection.
+    const QString error = [&]() -> QString {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        db.setDatabaseName(archivePath);
+        db.setConnectOptions(mode == Mode::ReadOnly
+                                 ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000;QSQLITE_OPEN_READONLY")
+                                 : QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+        if (!db.open()) return ErrorText(db.lastError());
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next()) return ErrorText(q.lastError());
+        if (q.value(0).toInt() < LedgerArchiveVersion)
+            return QStringLiteral("база результатов станции ещё не обновлена программой станции");
+        q.finish();
+        if (mode == Mode::Acknowledge) q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+        return {};
+    }();
+    if (!error.isEmpty()) {
         Close();
         return error;
     }
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next()) {
-        const QString error = ErrorText(q.lastError());
-        Close();
-        return error;
-    }
-    const int version = q.value(0).toInt();
-    q.finish();
-    if (version < LedgerArchiveVersion) {
-        Close();
-        return QStringLiteral("база результатов станции ещё не обновлена программой станции");
-    }
-    if (mode == Mode::Acknowledge) q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
     m_open = true;
     return {};
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "exam/constants.h"
 #include "station/window/clocks.h"
 
 namespace results {
@@ -141,6 +142,38 @@ QString ReadExamList(const QString& path, std::vector<ExamListRow>& rows) {
     return error;
 }
 
+ExamListRow ListRowOf(const archive::ExamRecord& record) {
+    ExamListRow r;
+    r.id = record.id;
+    r.code = record.code;
+    r.name = record.name;
+    r.identifiedAt = record.identifiedAt;
+    r.sortTime = r.identifiedAt.toMSecsSinceEpoch();
+    r.status = record.status;
+    if (record.status == archive::ExamStatus::Complete && record.score) {
+        r.correct = record.score->Correct;
+        r.answered = record.score->Answered;
+        if (r.answered > 0) r.meanSeconds = record.score->MeanSeconds;
+    } else {
+        // What the recorded tasks give so far, as the archive's own list counts it.
+        int correct = 0, answered = 0;
+        double seconds = 0;
+        for (int k = 1; k <= exam::TaskCount; ++k) {
+            const exam::TaskResult& t = record.tasks[k];
+            if (t.Answer == exam::NoAnswer) continue;
+            ++answered;
+            seconds += t.Seconds;
+            if (t.Answer == exam::AnswerKey[k]) ++correct;
+        }
+        r.correct = correct;
+        r.answered = answered;
+        if (answered > 0) r.meanSeconds = seconds / answered;
+    }
+    r.codeKey = r.code.toCaseFolded();
+    r.nameKey = r.name.toCaseFolded();
+    return r;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 ExamListModel::ExamListModel(QLocale locale, QObject* parent)
@@ -184,7 +217,8 @@ void ExamListModel::SetDateRange(const QDate& from, const QDate& to) {
 bool ExamListModel::Accepts(const ExamListRow& row) const {
     if (m_from.isValid() && row.identifiedAt.date() < m_from) return false;
     if (m_to.isValid() && row.identifiedAt.date() > m_to) return false;
-    return m_filter.isEmpty() || row.codeKey.contains(m_filter) || row.nameKey.contains(m_filter);
+    return m_filter.isEmpty() || row.codeKey.contains(m_filter) || row.nameKey.contains(m_filter) ||
+           row.stationKey.contains(m_filter);
 }
 
 void ExamListModel::Refilter() {
@@ -206,6 +240,7 @@ void ExamListModel::Reorder() {
                 break;
             case CodeColumn: c = QString::localeAwareCompare(x.codeKey, y.codeKey); break;
             case NameColumn: c = QString::localeAwareCompare(x.nameKey, y.nameKey); break;
+            case StationColumn: c = QString::localeAwareCompare(x.stationKey, y.stationKey); break;
             case StatusColumn:
                 c = QString::compare(archive::StatusText(x.status), archive::StatusText(y.status));
                 break;
@@ -285,10 +320,11 @@ QVariant ExamListModel::data(const QModelIndex& index, int role) const {
                 case MeanColumn:
                     return r.meanSeconds ? m_locale.toString(*r.meanSeconds, 'f', 2) : QString();
                 case NumberColumn: return QString::number(r.id);
+                case StationColumn: return r.station;
                 default: return {};
             }
         case Qt::TextAlignmentRole:
-            if (index.column() >= ScoreColumn)
+            if (index.column() >= ScoreColumn && index.column() <= NumberColumn)
                 return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
             return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
         case Qt::ForegroundRole:
@@ -317,6 +353,7 @@ QVariant ExamListModel::headerData(int section, Qt::Orientation orientation, int
         case ScoreColumn: return QStringLiteral("Верно из ответов");
         case MeanColumn: return QStringLiteral("Tcp, сек");
         case NumberColumn: return QStringLiteral("№");
+        case StationColumn: return QStringLiteral("Станция");
         default: return {};
     }
 }

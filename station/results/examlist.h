@@ -26,6 +26,8 @@ struct ExamListRow {
     std::optional<double> meanSeconds;  // of the answered tasks
     QString codeKey;    // case-folded, for sorting and the filter
     QString nameKey;
+    QString station;    // the station that kept it, in a centre's list
+    QString stationKey;
 };
 
 // Reads every examination of the archive at `path` over a read-only connection of its own, in
@@ -34,14 +36,19 @@ struct ExamListRow {
 // empty archive.
 QString ReadExamList(const QString& path, std::vector<ExamListRow>& rows);
 
+// The list's row of a record read elsewhere (a centre's store): its stored score when complete,
+// else what its recorded tasks give.
+ExamListRow ListRowOf(const archive::ExamRecord& record);
+
 // The examinations of the archive as a table: sorted by any column, narrowed by a text that
 // matches the code or the name and by a range of dates. Sorting and narrowing work on an index
 // of the rows; the rows themselves are read once per reload.
 class ExamListModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // The station's column is filled only in a centre's list.
     enum Column { DateColumn, CodeColumn, NameColumn, StatusColumn, ScoreColumn, MeanColumn,
-                  NumberColumn, ColumnCount };
+                  NumberColumn, StationColumn, ColumnCount };
     static constexpr int IdRole = Qt::UserRole + 1;
 
     explicit ExamListModel(QLocale locale = QLocale::system(), QObject* parent = nullptr);
@@ -51,6 +58,7 @@ public:
     const std::vector<ExamListRow>& AllRows() const { return m_rows; }
 
     void SetFilterText(const QString& text);
+    // The filter's text matches the code, the name or the station.
     // An invalid date leaves that end of the range open.
     void SetDateRange(const QDate& from, const QDate& to);
 

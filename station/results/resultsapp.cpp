@@ -15,6 +15,7 @@
 #include "signingate.h"
 #include "station/archive/archiveconfig.h"
 #include "station/archive/resultsdatabase.h"
+#include "station/central/centralconfig.h"
 
 namespace results {
 
@@ -64,7 +65,10 @@ int RunResultsWindow(int argc, char* argv[]) {
         return 2;
     }
     if (!SignIn(station::SignInStore())) return 1;
-    ResultsWindow window(archive::LoadArchiveConfig().databasePath);
+    // A station of a testing centre also shows the centre's examinations, through the reader's
+    // connection of its settings.
+    ResultsWindow window(archive::LoadArchiveConfig().databasePath, QLocale::system(),
+                         central::CentralReadConnection());
     window.showMaximized();
     return QApplication::exec();
 }

@@ -2,10 +2,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -24,6 +26,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <unordered_set>
 
@@ -31,6 +34,8 @@
 #include "examlist.h"
 #include "reportpage.h"
 #include "station/archive/csvexport.h"
+#include "station/central/centralcsv.h"
+#include "station/central/centralstore.h"
 
 namespace results {
 
@@ -38,6 +43,52 @@ namespace {
 
 // Reading the list again when the window comes back to the front, but not more often than this.
 constexpr qint64 ReloadOnFocusAfterMs = 2000;
+
+// What a worker brings back from the centre's store.
+struct CentralList {
+    std::vector<ExamListRow> rows;
+    QString error;
+};
+struct CentralExamRead {
+    std::optional<central::CentralExam> exam;
+    QString error;
+};
+
+CentralList ReadCentralList(const QString& connection) {
+    CentralList list;
+    std::vector<central::CentralExam> exams;
+    list.error = central::ReadCentralExaminations(connection, exams);
+    if (!list.error.isEmpty()) return list;
+    list.rows.reserve(exams.size());
+    for (const central::CentralExam& c : exams) {
+        ExamListRow row = ListRowOf(c.record);
+        row.station = c.stationName;
+        row.stationKey = c.stationName.toCaseFolded();
+        list.rows.push_back(std::move(row));
+    }
+    return list;
+}
+
+CentralExamRead ReadCentralExam(const QString& connection, qint64 id) {
+    CentralExamRead read;
+    central::CentralStore store;
+    read.error = store.Open(connection, false);
+    if (read.error.isEmpty()) read.error = store.Load(id, read.exam);
+    return read;
+}
+
+// Runs `work` on the thread pool and hands its result to `done` on the window's thread; nothing
+// is handed over once the window is gone.
+template <typename Work, typename Done>
+void RunInBackground(QObject* owner, Work work, Done done) {
+    using Result = decltype(work());
+    auto* watcher = new QFutureWatcher<Result>(owner);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, owner, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        done(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(std::move(work)));
+}
 
 }  // namespace
 
@@ -66,8 +117,12 @@ void ChartView::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------------------------------------
 
-ResultsWindow::ResultsWindow(QString databasePath, QLocale locale, QWidget* parent)
-    : QMainWindow(parent), m_path(std::move(databasePath)), m_locale(std::move(locale)) {
+ResultsWindow::ResultsWindow(QString databasePath, QLocale locale, QString centralConnection,
+                             QWidget* parent)
+    : QMainWindow(parent),
+      m_path(std::move(databasePath)),
+      m_central(std::move(centralConnection)),
+      m_locale(std::move(locale)) {
     setWindowTitle(QStringLiteral("ORVID-Figure — результаты"));
     setObjectName(QStringLiteral("ResultsWindow"));
     resize(1200, 800);
@@ -77,10 +132,21 @@ ResultsWindow::ResultsWindow(QString databasePath, QLocale locale, QWidget* pare
     layout->setContentsMargins(6, 6, 6, 6);
 
     auto* filters = new QHBoxLayout;
+    if (HasCentre()) {
+        filters->addWidget(new QLabel(QStringLiteral("Обследования:"), central));
+        m_scopeChoice = new QComboBox(central);
+        m_scopeChoice->setObjectName(QStringLiteral("Scope"));
+        m_scopeChoice->addItem(QStringLiteral("этой станции"));
+        m_scopeChoice->addItem(QStringLiteral("всех станций"));
+        m_scopeChoice->setToolTip(QStringLiteral("Архив этой станции или центральное хранилище всех станций"));
+        filters->addWidget(m_scopeChoice);
+        filters->addSpacing(12);
+    }
     filters->addWidget(new QLabel(QStringLiteral("Найти:"), central));
     m_filter = new QLineEdit(central);
     m_filter->setObjectName(QStringLiteral("Filter"));
-    m_filter->setPlaceholderText(QStringLiteral("код или имя"));
+    m_filter->setPlaceholderText(HasCentre() ? QStringLiteral("код, имя или станция")
+                                             : QStringLiteral("код или имя"));
     m_filter->setClearButtonEnabled(true);
     filters->addWidget(m_filter, 2);
     const auto dateEdit = [&](const QString& name) {
@@ -138,6 +204,10 @@ ResultsWindow::ResultsWindow(QString databasePath, QLocale locale, QWidget* pare
     header->resizeSection(ExamListModel::ScoreColumn, ch * 18);
     header->resizeSection(ExamListModel::MeanColumn, ch * 11);
     header->resizeSection(ExamListModel::NumberColumn, ch * 8);
+    // The station's name comes right after the date, and only in the centre's list.
+    header->resizeSection(ExamListModel::StationColumn, ch * 20);
+    header->moveSection(header->visualIndex(ExamListModel::StationColumn), 1);
+    m_list->setColumnHidden(ExamListModel::StationColumn, true);
     split->addWidget(m_list);
 
     auto* detail = new QWidget(split);
@@ -197,6 +267,10 @@ ResultsWindow::ResultsWindow(QString databasePath, QLocale locale, QWidget* pare
     connect(m_to, &QDateEdit::dateChanged, this, dates);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { ShowChosen(); });
+    if (m_scopeChoice)
+        connect(m_scopeChoice, &QComboBox::currentIndexChanged, this, [this](int index) {
+            SetScope(index == 1 ? Scope::AllStations : Scope::ThisStation);
+        });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         // The chosen examination stays chosen while it is in the list.
         if (m_shown && m_model->RowOfId(m_shown->id) >= 0)
@@ -232,7 +306,7 @@ void ResultsWindow::BuildActions() {
 
 bool ResultsWindow::event(QEvent* e) {
     // A station may have kept new examinations while the window was in the background.
-    if (e->type() == QEvent::WindowActivate && m_sinceReload.isValid() &&
+    if (e->type() == QEvent::WindowActivate && m_sinceReload.isValid() && !Reading() &&
         m_sinceReload.elapsed() > ReloadOnFocusAfterMs)
         Reload();
     return QMainWindow::event(e);
@@ -245,7 +319,33 @@ void ResultsWindow::ShowProblem(const QString& text) {
     m_problem->setVisible(!text.isEmpty());
 }
 
+void ResultsWindow::SetScope(Scope scope) {
+    if (scope == m_scope || (scope == Scope::AllStations && !HasCentre())) return;
+    m_scope = scope;
+    if (m_scopeChoice) {
+        const QSignalBlocker quiet(m_scopeChoice);
+        m_scopeChoice->setCurrentIndex(scope == Scope::AllStations ? 1 : 0);
+    }
+    ApplyScope();
+}
+
+void ResultsWindow::ApplyScope() {
+    m_list->setColumnHidden(ExamListModel::StationColumn, m_scope != Scope::AllStations);
+    // Numbers of the archive and of the centre are not the same examinations: nothing stays
+    // chosen across the change, and no answer of the other side is shown any more.
+    ++m_listRequest;
+    ++m_examRequest;
+    m_shown.reset();
+    ShowProblem({});
+    m_model->SetRows({});
+    Reload();
+}
+
 void ResultsWindow::Reload() {
+    if (m_scope == Scope::AllStations) {
+        ReloadCentral();
+        return;
+    }
     m_sinceReload.start();
     std::vector<ExamListRow> rows;
     const QString error = ReadExamList(m_path, rows);
@@ -255,6 +355,7 @@ void ResultsWindow::Reload() {
                         .arg(QDir::toNativeSeparators(m_path), error));
         m_model->SetRows({});
         UpdateCount();
+        emit ListRead();
         return;
     }
     ShowProblem({});
@@ -269,12 +370,59 @@ void ResultsWindow::Reload() {
     m_model->SetRows(std::move(rows));
     if (m_reread) ShowChosen();
     UpdateCount();
+    emit ListRead();
+}
+
+void ResultsWindow::ReloadCentral() {
+    m_sinceReload.start();
+    const quint64 request = ++m_listRequest;
+    ++m_reading;
+    statusBar()->showMessage(QStringLiteral("Чтение центрального хранилища…"));
+    if (!m_shown) m_heading->setText(QStringLiteral("Чтение центрального хранилища…"));
+    RunInBackground(this, [connection = m_central] { return ReadCentralList(connection); },
+                    [this, request](CentralList list) {
+        --m_reading;
+        if (request != m_listRequest || m_scope != Scope::AllStations) return;
+        statusBar()->clearMessage();
+        if (!list.error.isEmpty()) {
+            ShowProblem(QStringLiteral("Не удалось прочитать центральное хранилище: %1.").arg(list.error));
+            m_model->SetRows({});
+        } else {
+            ShowProblem({});
+            m_reread = true;
+            m_model->SetRows(std::move(list.rows));
+            if (m_reread) ShowChosen();
+        }
+        UpdateCount();
+        emit ListRead();
+    });
+}
+
+void ResultsWindow::LoadCentralExam(qint64 id) {
+    const quint64 request = ++m_examRequest;
+    ++m_reading;
+    m_heading->setText(QStringLiteral("Чтение обследования №%1…").arg(id));
+    RunInBackground(this, [connection = m_central, id] { return ReadCentralExam(connection, id); },
+                    [this, request, id](CentralExamRead read) {
+        --m_reading;
+        if (request != m_examRequest || m_scope != Scope::AllStations) return;
+        if (!read.error.isEmpty())
+            ShowProblem(QStringLiteral("Не удалось прочитать обследование №%1: %2.").arg(id).arg(read.error));
+        else if (!read.exam)
+            ShowProblem(QStringLiteral("Обследования №%1 в центральном хранилище нет.").arg(id));
+        if (!read.exam) {
+            Show(std::nullopt, {});
+            return;
+        }
+        Show(std::move(read.exam->record), read.exam->stationName);
+    });
 }
 
 void ResultsWindow::UpdateCount() {
     const auto total = m_model->AllRows().size();
     if (total == 0) {
-        m_count->setText(QStringLiteral("В архиве нет обследований"));
+        m_count->setText(m_scope == Scope::AllStations ? QStringLiteral("В центральном хранилище нет обследований")
+                                                      : QStringLiteral("В архиве нет обследований"));
         return;
     }
     m_count->setText(QStringLiteral("Показано %1 из %2").arg(m_model->rowCount()).arg(total));
@@ -292,34 +440,60 @@ void ResultsWindow::SelectExam(qint64 id) {
 
 void ResultsWindow::ShowChosen() {
     const QModelIndex current = m_list->selectionModel()->currentIndex();
-    std::optional<archive::ExamRecord> record;
-    QString error;
-    if (current.isValid()) {
-        const qint64 id = m_model->data(current, ExamListModel::IdRole).toLongLong();
-        if (m_shown && m_shown->id == id && !m_reread) return;
-        if (!m_database.IsOpen())
-            error = m_database.Open(m_path, archive::ResultsDatabase::Mode::ReadOnly);
-        if (error.isEmpty()) error = m_database.Load(id, record);
-        if (!error.isEmpty())
-            ShowProblem(QStringLiteral("Не удалось прочитать обследование №%1: %2.").arg(id).arg(error));
+    if (!current.isValid()) {
+        m_reread = false;
+        ++m_examRequest;
+        Show(std::nullopt, {});
+        return;
+    }
+    const qint64 id = m_model->data(current, ExamListModel::IdRole).toLongLong();
+    if (m_shown && m_shown->id == id && !m_reread) {
+        // Back on the shown one: an examination still being read for another row is not wanted.
+        ++m_examRequest;
+        return;
     }
     m_reread = false;
+    if (m_scope == Scope::AllStations) {
+        LoadCentralExam(id);
+        return;
+    }
+    std::optional<archive::ExamRecord> record;
+    QString error;
+    if (!m_database.IsOpen()) error = m_database.Open(m_path, archive::ResultsDatabase::Mode::ReadOnly);
+    if (error.isEmpty()) error = m_database.Load(id, record);
+    if (!error.isEmpty())
+        ShowProblem(QStringLiteral("Не удалось прочитать обследование №%1: %2.").arg(id).arg(error));
+    Show(std::move(record), {});
+}
+
+void ResultsWindow::Show(std::optional<archive::ExamRecord> record, QString station) {
     m_shown = std::move(record);
+    m_shownStation = std::move(station);
     m_times->SetRecord(m_shown ? &*m_shown : nullptr);
     m_pathChart->SetRecord(m_shown ? &*m_shown : nullptr);
     m_print->setEnabled(m_shown.has_value());
     m_pdf->setEnabled(m_shown.has_value());
     if (!m_shown) {
-        m_heading->setText(m_model->AllRows().empty() ? QStringLiteral("В архиве пока нет обследований.")
-                                                      : QStringLiteral("Выберите обследование в списке."));
+        const bool centre = m_scope == Scope::AllStations;
+        if (centre && Reading())
+            m_heading->setText(QStringLiteral("Чтение центрального хранилища…"));
+        else if (m_model->AllRows().empty())
+            m_heading->setText(centre ? QStringLiteral("В центральном хранилище пока нет обследований.")
+                                      : QStringLiteral("В архиве пока нет обследований."));
+        else
+            m_heading->setText(QStringLiteral("Выберите обследование в списке."));
         m_report->clear();
+        emit ExamShown();
         return;
     }
     const archive::ExamRecord& r = *m_shown;
-    m_heading->setText(QStringLiteral("№ %1 · %2, код %3 · %4 · %5")
-                           .arg(r.id)
-                           .arg(r.name, r.code, IdentifiedText(r, m_locale), archive::StatusText(r.status)));
+    QString heading = QStringLiteral("№ %1 · %2, код %3 · %4 · %5")
+                          .arg(r.id)
+                          .arg(r.name, r.code, IdentifiedText(r, m_locale), archive::StatusText(r.status));
+    if (!m_shownStation.isEmpty()) heading += QStringLiteral(" · станция «%1»").arg(m_shownStation);
+    m_heading->setText(heading);
     m_report->setPlainText(ReportLinesOf(r, m_locale).join(u'\n'));
+    emit ExamShown();
 }
 
 QString ResultsWindow::SuggestedName(const QString& extension) const {
@@ -373,13 +547,21 @@ void ResultsWindow::AskPdf() {
 }
 
 QString ResultsWindow::ExportCsv(const QString& path, int* rows) {
+    const std::vector<qint64> shown = m_model->VisibleIds();
+    const std::unordered_set<qint64> wanted(shown.begin(), shown.end());
+    if (m_scope == Scope::AllStations) {
+        // Read again from the centre: the list holds no reports and no path.
+        central::CentralStore store;
+        if (QString error = store.Open(m_central, false); !error.isEmpty()) return error;
+        return central::ExportCentralCsv(
+            store, path, m_locale, [&](const central::CentralExam& c) { return wanted.contains(c.record.id); },
+            rows);
+    }
     if (!m_database.IsOpen()) {
         if (!QFileInfo::exists(m_path)) return QStringLiteral("в архиве нет обследований");
         if (QString error = m_database.Open(m_path, archive::ResultsDatabase::Mode::ReadOnly); !error.isEmpty())
             return error;
     }
-    const std::vector<qint64> shown = m_model->VisibleIds();
-    const std::unordered_set<qint64> wanted(shown.begin(), shown.end());
     const archive::CsvWriter writer(m_locale);
     const bool existed = QFileInfo::exists(path);
     QSaveFile file(path);
@@ -413,7 +595,10 @@ void ResultsWindow::AskCsv() {
                                                       QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty()) return;
     int rows = 0;
-    if (const QString error = ExportCsv(path, &rows); !error.isEmpty())
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    const QString error = ExportCsv(path, &rows);
+    QApplication::restoreOverrideCursor();
+    if (!error.isEmpty())
         QMessageBox::warning(this, windowTitle(),
                              QStringLiteral("Не удалось выгрузить в «%1»: %2.").arg(QDir::toNativeSeparators(path), error));
     else

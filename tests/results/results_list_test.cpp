@@ -150,6 +150,40 @@ private slots:
         QCOMPARE(Column(model, ExamListModel::CodeColumn), sorted);
     }
 
+    // A record read elsewhere (a centre's store) gets the row the archive's own list gives it.
+    void rowOfARecordCountsAsTheArchiveDoes() {
+        std::vector<results::ExamListRow> rows;
+        QCOMPARE(results::ReadExamList(m_path, rows), QString());
+        archive::ResultsDatabase db;
+        QCOMPARE(db.Open(m_path, archive::ResultsDatabase::Mode::ReadOnly), QString());
+        QCOMPARE(rows.size(), m_records.size());
+        for (const results::ExamListRow& listed : rows) {
+            std::optional<archive::ExamRecord> record;
+            QCOMPARE(db.Load(listed.id, record), QString());
+            QVERIFY(record);
+            const results::ExamListRow row = results::ListRowOf(*record);
+            const QByteArray which = listed.code.toUtf8();
+            QVERIFY2(row.id == listed.id && row.code == listed.code && row.status == listed.status, which);
+            QVERIFY2(row.identifiedAt == listed.identifiedAt && row.sortTime == listed.sortTime, which);
+            QVERIFY2(row.correct == listed.correct && row.answered == listed.answered, which);
+            QVERIFY2(row.meanSeconds.has_value() == listed.meanSeconds.has_value(), which);
+            if (row.meanSeconds) QVERIFY2(qAbs(*row.meanSeconds - *listed.meanSeconds) < 1e-9, which);
+            QVERIFY2(row.codeKey == listed.codeKey && row.nameKey == listed.nameKey, which);
+        }
+    }
+
+    // A single station has no centre to choose: no choice, no station column, nothing changes.
+    void withoutACentreThereIsOnlyThisStation() {
+        results::ResultsWindow window(m_path, m_locale);
+        QVERIFY(!window.HasCentre());
+        QVERIFY(!window.findChild<QWidget*>(QStringLiteral("Scope")));
+        QVERIFY(window.List()->isColumnHidden(ExamListModel::StationColumn));
+        window.SetScope(results::ResultsWindow::Scope::AllStations);
+        QVERIFY(window.CurrentScope() == results::ResultsWindow::Scope::ThisStation);
+        QCOMPARE(window.Model()->rowCount(), int(m_records.size()));
+        QVERIFY(!window.Reading());
+    }
+
     void emptyArchives_data() {
         QTest::addColumn<bool>("create");
         QTest::newRow("no file yet") << false;
