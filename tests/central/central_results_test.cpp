@@ -1,6 +1,6 @@
-// The results window of a testing centre's station against a real PostgreSQL server: its own
-// archive or the examinations of all the centre's stations, delivered by two stations' own
-// wiring in separate processes and read back through the reader's login.
+// The windows of a testing centre's station against a real PostgreSQL server. Here the results
+// window: its own archive or the examinations of all the centre's stations, delivered by two
+// stations' own wiring in separate processes and read back through the reader's login.
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -19,6 +19,7 @@
 #include "station/central/centralstore.h"
 #include "station/results/examlist.h"
 #include "station/results/resultswindow.h"
+#include "station/window/application.h"
 
 using namespace centraltest;
 using results::ExamListModel;
@@ -227,7 +228,13 @@ TEST_F(CentreResultsWindow, AnUnreadableCentreIsSaidAndThisStationStillWorks) {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The settings of a station run inside this process stay inside the test.
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
     QApplication app(argc, argv);
+    station::PrepareApplication(app);
+    app.setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

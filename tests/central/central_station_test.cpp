@@ -1,0 +1,127 @@
+// The station as the program wires it, at a testing centre: a whole examination played by real
+// key events offscreen arrives at a real PostgreSQL server through the station's own delivery.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include "../station/fixture.h"
+#include "central_fixture.h"
+#include "station/archive/resultsdatabase.h"
+#include "station/central/centralstore.h"
+
+using namespace centraltest;
+
+namespace {
+
+// Asks the server every 200 ms, up to 30 s, while the station's window goes on.
+bool CentreSays(const QString& database, const QString& sql, const QString& expected) {
+    for (int i = 0; i < 150; ++i) {
+        if (Server::Get().Psql(database, sql) == expected) return true;
+        QTest::qWait(200);
+    }
+    return false;
+}
+
+TEST(CentreStation, TheProgramsOwnWiringDeliversAWholeExamination) {
+    const QString database = NewCentralDatabase();
+    const Server& s = Server::Get();
+    // The station's settings, where the program looks for them, name the centre.
+    const QString settingsPath = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/ORVID/ORVID-Figure.conf");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settingsPath).path()));
+    {
+        QFile settings(settingsPath);
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(QStringLiteral("[central]\nconnection=\"%1\"\nstationName=Кабинет 5\n")
+                           .arg(s.Connection(database, QString::fromLatin1(Logins::StationA)))
+                           .toUtf8());
+    }
+    QTemporaryDir dir;
+    const QString passFile = dir.filePath(QStringLiteral("pgpass"));
+    {
+        QFile pass(passFile);
+        ASSERT_TRUE(pass.open(QIODevice::WriteOnly));
+        pass.write((AdminPassLine() + u'\n' + PassLine(QString::fromLatin1(Logins::StationA)) + u'\n').toUtf8());
+        pass.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    const QByteArray oldPassFile = qgetenv("PGPASSFILE");
+    qputenv("PGPASSFILE", passFile.toLocal8Bit());
+
+    QStringList errors;
+    station::SetErrorBoxHook([&](const QString& text) { errors << text; });
+    fixture::HandClock clock;
+    auto ownTimer = std::make_unique<fixture::HandTimer>();
+    fixture::HandTimer* timer = ownTimer.get();
+    station::StationParts parts;
+    const QString archivePath = dir.filePath(QStringLiteral("results.sqlite"));
+    parts.archive = archive::ArchiveConfig{archivePath, dir.filePath(QStringLiteral("reports")),
+                                           dir.filePath(QStringLiteral("fallback"))};
+    parts.timer = std::move(ownTimer);
+    parts.clock = &clock;
+    auto st = std::make_unique<station::Station>(std::move(parts));
+    st->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&st->Form()));
+    QWindow* window = st->Form().windowHandle();
+    const auto key = [&](Qt::Key k) { QTest::keyClick(window, k); };
+    const auto type = [&](const QString& text) {
+        for (QChar c : text) QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    };
+    st->Form().SystemCommand(exam::AboutCommandId);
+    st->About().OkButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return st->Exam().Stage() == 1; }, 10000));
+    type(QStringLiteral("Ц-5"));
+    key(Qt::Key_Tab);
+    type(QStringLiteral("Орлова О.О."));
+    key(Qt::Key_Return);
+    clock.now += 20000;
+    key(Qt::Key_F1);
+    ASSERT_EQ(st->Exam().Stage(), 3);
+    key(Qt::Key_3);
+    clock.now += 4000;
+    key(Qt::Key_Right);
+    key(Qt::Key_1);
+
+    // Under way: the centre holds what the station recorded so far.
+    EXPECT_TRUE(CentreSays(database, QStringLiteral("SELECT code, status, station_name FROM examination"),
+                           QStringLiteral("Ц-5|in progress|Кабинет 5")));
+    clock.now += 6000;
+    timer->Fire();
+    ASSERT_EQ(st->Exam().Stage(), 4);
+    EXPECT_TRUE(CentreSays(database, QStringLiteral("SELECT status, answered FROM examination"),
+                           QStringLiteral("complete|2")));
+    st.reset();
+    station::SetErrorBoxHook({});
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+
+    // The centre's copy is the station's record.
+    archive::ResultsDatabase local;
+    ASSERT_EQ(local.Open(archivePath, archive::ResultsDatabase::Mode::ReadOnly), QString());
+    std::optional<archive::ExamRecord> kept;
+    ASSERT_EQ(local.Load(1, kept), QString());
+    ASSERT_TRUE(kept);
+    central::CentralStore store;
+    ASSERT_EQ(store.Open(s.Connection(database, s.admin), false), QString());
+    std::vector<central::CentralExam> centre;
+    ASSERT_EQ(store.ForEach([&](const central::CentralExam& c) { centre.push_back(c); }, true), QString());
+    ASSERT_EQ(centre.size(), 1u);
+    std::optional<central::CentralExam> full;
+    ASSERT_EQ(store.Load(centre[0].record.id, full), QString());
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->localId, kept->id);
+    EXPECT_EQ(full->stationName, QStringLiteral("Кабинет 5"));
+    EXPECT_EQ(full->record.name, QStringLiteral("Орлова О.О."));
+    EXPECT_EQ(full->record.tasks, kept->tasks);
+    EXPECT_EQ(full->record.path, kept->path);
+    EXPECT_EQ(full->record.path.size(), 3u);
+    EXPECT_EQ(full->record.report, kept->report);
+    EXPECT_EQ(full->record.report.size(), 32);
+    EXPECT_EQ(full->record.revision, kept->revision);
+
+    QFile::remove(settingsPath);
+    qputenv("PGPASSFILE", oldPassFile);
+}
+
+}  // namespace
