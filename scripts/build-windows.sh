@@ -205,14 +205,15 @@ build_station() {
   log "Building the station for Windows in $build"
   local launcher=()
   command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  mkdir -p "$build"
   cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DORVID_MINGW_FIND_ROOTS="$qt_prefix" \
     -DCMAKE_PREFIX_PATH="$qt_prefix" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DCMAKE_BUILD_TYPE=Release -DORVID_WERROR=ON -DORVID_BUILD_TESTS=ON \
-    "${launcher[@]}" ${ORVID_CMAKE_ARGS:-} >"$build.configure.log" 2>&1 \
-    || { tail -n 40 "$build.configure.log" >&2; die "the station's configuration failed"; }
+    "${launcher[@]}" ${ORVID_CMAKE_ARGS:-} >"$build/orvid-configure.log" 2>&1 \
+    || { tail -n 40 "$build/orvid-configure.log" >&2; die "the station's configuration failed"; }
   nice -n 10 cmake --build "$build" --parallel "$jobs" >&2
 }
 

@@ -23,7 +23,7 @@ wine=$(command -v wine64 || true)
 [ -n "$wine" ] || skip "wine64 is not installed (scripts/setup.sh installs it)"
 wineserver=$(command -v wineserver || true)
 [ -z "$wineserver" ] && [ -x /usr/lib/wine/wineserver ] && wineserver=/usr/lib/wine/wineserver
-for tool in xdotool import convert sqlite3 x86_64-w64-mingw32-g++-posix; do
+for tool in xdotool setxkbmap import convert sqlite3 x86_64-w64-mingw32-g++-posix; do
   command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
 done
 
@@ -73,6 +73,9 @@ cp -r "$program_dir" "$app"
 cp "$e2e_exe" "$app/station_e2e.exe"
 
 echo "== the Windows desktop: a fresh wine prefix with a virtual desktop of $desktop_size and its taskbar"
+# The X keyboard is Russian, as at a station in Russia: wine reads the keymap once at its start and
+# does not follow xdotool's passing remaps, so the examinee's Cyrillic name must be on real keys.
+setxkbmap ru || fail "setxkbmap ru failed"
 x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -Wextra -Werror -static \
   "$src/tests/e2e/wine_probe.cpp" -o "$work/wine_probe.exe" -luser32
 "$wine" wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot failed (see $work/wineboot.log)"
@@ -117,8 +120,9 @@ count_in() { grep -c -- "$2" "$1" 2>/dev/null || true; }
 cues() { count_in "$1" "proc_PlaySound Memory sound"; }
 layouts() { grep -o 'LoadKeyboardLayoutW name L"[0-9A-Fa-f]*"' "$1" | sed 's/.*L"\(.*\)"/\1/' | tr '\n' ' '; }
 more_than() { [ "$("$1" "$2")" -gt "$3" ]; }
-# The trace of what the station asks of Windows: keyboard layouts (user32) and sounds (winmm).
-trace="-all,trace+keyboard,trace+winmm,err+all"
+# The trace of what the station asks of Windows: keyboard layouts (user32; wine reports its
+# LoadKeyboardLayoutW as a fixme) and sounds (winmm).
+trace="-all,trace+keyboard,fixme+keyboard,trace+winmm,err+all"
 
 # ---- the program as shipped: start, taskbar, layout, start sound, the window menu's About ----
 echo "== orvid-figure.exe"
@@ -223,6 +227,7 @@ wait_until taskbar_shown || fail "the taskbar did not come back after the test s
 pass "closing the test station brings the taskbar back"
 
 # ---- what the station kept: the results database and the report, where Windows users look ----
+# (wine links the Documents folder to $HOME, hence find -L)
 users="$WINEPREFIX/drive_c/users"
 database=$(find "$users" -path '*/AppData/Local/ORVID-Figure/results.sqlite' | head -n1)
 [ -n "$database" ] || fail "no results database under the local application data: $(find "$users" -name '*.sqlite')"
@@ -235,7 +240,7 @@ answers=$(sqlite3 -separator ':' "$database" \
 [ "$answers" = "1:2 2:4 3:5 " ] || fail "the database holds the answers '$answers'"
 pass "database: 0417, Петров П.П., complete, answers $answers"
 
-report=$(find "$users" -path '*/Documents/ORVID-Figure/*' -type f | head -n1)
+report=$(find -L "$users" -path '*/Documents/ORVID-Figure/*' -type f | head -n1)
 [ -n "$report" ] || fail "no report file in the documents folder"
 pass "report file in ${report#"$users/"}"
 text=$(tr -d '\r' <"$report")
@@ -248,7 +253,8 @@ for line in '^ *2 +[0-9]+[.,][0-9]{2} +[1-5] +[+-] +1$' '^ *4 +[0-9]+[.,][0-9]{2
 done
 [ "$(grep -Ec '^ *(-1|[1-5]) +[0-9]+[.,][0-9]{2} +[1-5] +[-+ ] +[0-9]+$' <<<"$text")" = 20 ] \
   || fail "the report does not list the 20 tasks"
-stored=$(sqlite3 "$database" "SELECT report FROM examination ORDER BY id DESC LIMIT 1" | tr -d '\r')
+# The database keeps the report's lines as a JSON array.
+stored=$(sqlite3 "$database" "SELECT value FROM json_each((SELECT report FROM examination ORDER BY id DESC LIMIT 1)) ORDER BY key")
 [ "$stored" = "$text" ] || fail "the report in the database differs from the report file"
 pass "report: title, identification, the 20 tasks with answers 2, 4, 5; the same in the database"
 echo "all passed; screenshots and logs in $work"
