@@ -26,7 +26,7 @@ work=$(mktemp -d)
 trap 'WINEPREFIX="$work/prefix" "$wineserver" -k 2>/dev/null || true; rm -rf "$work"' EXIT
 
 # The same road to the test screen on both: the About window through the window menu, OK, the
-# examinee's code, Enter, F1.
+# examinee's code and name, Enter, F1.
 cat >"$work/linux.sh" <<'EOF'
 set -euo pipefail
 mkdir -p "$WORK/config"
@@ -42,7 +42,7 @@ sleep 1
 xdotool mousemove 640 400 click 3; sleep 0.5
 xdotool mousemove 680 412 click 1; sleep 1
 xdotool key Return; sleep 0.5
-xdotool type B-1; xdotool key Return; sleep 1
+xdotool type B-1; xdotool key Tab; xdotool type Bench; xdotool key Return; sleep 1
 xdotool key F1; sleep 1
 "$STEP" "$STEPS" 0 100 1280 600
 EOF
@@ -65,7 +65,7 @@ sleep 3
 xdotool key alt+space; sleep 0.5
 xdotool key Up Return; sleep 1
 xdotool key Return; sleep 0.5
-xdotool type B-1; xdotool key Return; sleep 1
+xdotool type B-1; xdotool key Tab; xdotool type Bench; xdotool key Return; sleep 1
 xdotool key F1; sleep 1
 "$STEP" "$STEPS" 0 100 1280 600
 EOF

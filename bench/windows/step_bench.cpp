@@ -30,6 +30,18 @@ struct Watched {
     unsigned w = 0, h = 0;
 };
 
+// A step redraws the task's picture and the selectors: far more than a blinking text cursor,
+// which must not pass for one.
+constexpr std::size_t StepPixels = 2000;
+
+std::size_t ChangedPixels(const std::vector<char>& a, const std::vector<char>& b) {
+    if (a.size() != b.size()) return a.size() / 4;
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i + 3 < a.size(); i += 4)
+        if (std::memcmp(&a[i], &b[i], 4) != 0) ++changed;
+    return changed;
+}
+
 std::vector<char> Grab(Display* display, const Watched& r) {
     XImage* image = XGetImage(display, DefaultRootWindow(display), r.x, r.y, r.w, r.h, AllPlanes, ZPixmap);
     if (image == nullptr) return {};
@@ -83,19 +95,23 @@ int main(int argc, char* argv[]) {
         Press(display, i % 2 == 0 ? XK_Right : XK_Left);
         double changed = -1;
         while (NowMs() - start < 5000) {
-            if (Grab(display, region) != before) {
+            if (ChangedPixels(Grab(display, region), before) >= StepPixels) {
                 changed = NowMs() - start;
                 break;
             }
             usleep(200);
         }
         if (changed < 0) {
-            std::fprintf(stderr, "step_bench: step %d changed nothing within 5 s\n", i + 1);
+            std::fprintf(stderr, "step_bench: step %d changed no task on screen within 5 s\n", i + 1);
             return 1;
         }
         times.push_back(changed);
         Settle(display, region, 300, 5000);
     }
+    // What one look at the region costs: the resolution of the figures above.
+    const double grabStart = NowMs();
+    for (int i = 0; i < 10; ++i) Grab(display, region);
+    std::fprintf(stderr, "  one look at the watched region: %.1f ms\n", (NowMs() - grabStart) / 10);
     XCloseDisplay(display);
     std::sort(times.begin(), times.end());
     std::printf("%.1f %.1f %.1f\n", times[times.size() / 2], times.front(), times.back());
