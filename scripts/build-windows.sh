@@ -10,7 +10,8 @@
 # two-core machine, hours on a busy one).
 #
 # Usage: scripts/build-windows.sh [--qt-only]
-#   --qt-only   only prepare Qt for Windows in the cache (no station build, no packages)
+#   --qt-only   only prepare Qt for Windows (with its PostgreSQL driver) in the cache (no station
+#               build, no packages)
 # Environment:
 #   ORVID_WINDOWS_CACHE  cache folder (default /var/cache/orvid-figure when writable, otherwise
 #                        ${XDG_CACHE_HOME:-~/.cache}/orvid-figure)
@@ -44,8 +45,14 @@ toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 # Versions of what gets built into the cache; a change here rebuilds it.
 qt_config_id=qt6.4-mingw-v1
 sqlite_config_id=sqlite-mingw-v1
+libpq_config_id=libpq-mingw-v1
+qpsql_config_id=qpsql-mingw-v1
 qt_prefix="$cache/qt6-mingw"
 sqlite_prefix="$cache/sqlite-mingw"
+libpq_prefix="$cache/libpq-mingw"
+qpsql_prefix="$cache/qpsql-mingw"
+# Debian 12's PostgreSQL, whose client library a testing centre's stations deliver through.
+postgresql_source=postgresql-15
 
 log() { printf '\n== %s\n' "$*" >&2; }
 die() { printf 'build-windows.sh: %s\n' "$*" >&2; exit 1; }
@@ -197,6 +204,54 @@ build_qt() {
   touch "$qt_prefix/.orvid-$qt_config_id"
 }
 
+# --- 4b. PostgreSQL's client library and Qt's PostgreSQL driver for MinGW ---------------------
+# A station of a testing centre delivers to PostgreSQL through Qt's QPSQL driver, which needs
+# libpq. Both are small: libpq from Debian's PostgreSQL source (its own configure knows MinGW;
+# without OpenSSL, as Debian's source brings none for Windows), then only the driver of Qt's
+# SQL plugins, built against the Qt above.
+build_libpq() {
+  if [ -e "$libpq_prefix/.orvid-$libpq_config_id" ]; then return 0; fi
+  local src work
+  src="$(fetch_source "$postgresql_source")"
+  work="$cache/build/libpq"
+  rm -rf "$work" "$libpq_prefix"
+  mkdir -p "$work"
+  log "Building PostgreSQL's client library for Windows"
+  (cd "$work" && "$src/configure" --host="$triplet" CC="$triplet-gcc-posix" --prefix="$libpq_prefix" \
+      --without-readline --without-zlib --without-icu --without-openssl --without-gssapi \
+      --without-ldap >configure.log 2>&1) \
+    || { tail -n 30 "$work/configure.log" >&2; die "PostgreSQL's configuration for Windows failed"; }
+  (cd "$work" && nice -n "${ORVID_NICE:-19}" make -C src/include -j"$jobs" >make.log 2>&1 &&
+     nice -n "${ORVID_NICE:-19}" make -C src/interfaces/libpq -j"$jobs" >>make.log 2>&1 &&
+     make -C src/interfaces/libpq install >>make.log 2>&1 && make -C src/include install >>make.log 2>&1) \
+    || { tail -n 30 "$work/make.log" >&2; die "libpq's build for Windows failed (see $work/make.log)"; }
+  touch "$libpq_prefix/.orvid-$libpq_config_id"
+}
+build_qpsql() {
+  if [ -e "$qpsql_prefix/.orvid-$qpsql_config_id" ]; then return 0; fi
+  build_libpq
+  local src work
+  src="$(fetch_source qt6-base)"
+  work="$cache/build/qpsql"
+  rm -rf "$work" "$qpsql_prefix"
+  log "Building Qt's PostgreSQL driver for Windows"
+  cmake -S "$src/src/plugins/sqldrivers" -B "$work" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$cache/mingw-w64-x86_64.cmake" \
+    -DORVID_MINGW_FIND_ROOTS="$qt_prefix;$libpq_prefix" \
+    -DCMAKE_PREFIX_PATH="$qt_prefix" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$qpsql_prefix" \
+    -DFEATURE_sql_psql=ON -DFEATURE_sql_sqlite=OFF -DFEATURE_sql_odbc=OFF -DFEATURE_sql_mysql=OFF \
+    -DFEATURE_sql_oci=OFF -DFEATURE_sql_db2=OFF -DFEATURE_sql_ibase=OFF \
+    -DPostgreSQL_INCLUDE_DIR="$libpq_prefix/include" -DPostgreSQL_LIBRARY="$libpq_prefix/lib/libpq.a" \
+    >"$cache/build/qpsql.configure.log" 2>&1 \
+    || { tail -n 30 "$cache/build/qpsql.configure.log" >&2; die "the PostgreSQL driver's configuration failed"; }
+  cmake --build "$work" >"$work/build.log" 2>&1 && cmake --install "$work" >"$work/install.log" 2>&1 \
+    || { tail -n 30 "$work/build.log" >&2; die "the PostgreSQL driver's build failed"; }
+  [ -e "$qpsql_prefix/plugins/sqldrivers/qsqlpsql.dll" ] || die "the PostgreSQL driver was not made"
+  touch "$qpsql_prefix/.orvid-$qpsql_config_id"
+}
+
 # --- 5. The station for Windows ---------------------------------------------------------------
 version="$(sed -n 's/^project(OrvidFigure VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
 [ -n "$version" ] || die "no project version in CMakeLists.txt"
@@ -222,7 +277,7 @@ name="orvid-figure-$version-windows-x86_64"
 dist="$root/dist"
 folder="$dist/$name"
 # Where the DLLs a Windows file asks for are looked up; a DLL found nowhere here is a system DLL.
-dll_dirs=("$qt_prefix/bin" "/usr/lib/gcc/$triplet/$("$triplet-gcc-posix" -dumpversion)"
+dll_dirs=("$qt_prefix/bin" "$libpq_prefix/bin" "/usr/lib/gcc/$triplet/$("$triplet-gcc-posix" -dumpversion)"
           "/usr/$triplet/lib" "/usr/$triplet/bin")
 # Anything else a file asks for must be Windows' own: a Qt, MinGW or SQLite DLL that is not
 # found stops the build rather than making a folder that fails on a clean Windows.
@@ -236,22 +291,24 @@ is_system_dll() {
 ship_dependencies() {
   local dll dir found
   while read -r dll; do
-    [ -e "$folder/$dll" ] && continue
+    # Windows finds DLLs whatever the case of their names (libpq asks for itself as LIBPQ.dll).
+    [ -n "$(find "$folder" -maxdepth 1 -iname "$dll" -print -quit)" ] && continue
     found=""
     for dir in "${dll_dirs[@]}"; do
-      if [ -e "$dir/$dll" ]; then found="$dir/$dll"; break; fi
+      found="$(find "$dir" -maxdepth 1 -iname "$dll" -print -quit 2>/dev/null)"
+      [ -n "$found" ] && break
     done
     if [ -z "$found" ]; then
       is_system_dll "$dll" && continue
       die "$(basename "$1") needs $dll, which is not found in ${dll_dirs[*]}"
     fi
-    cp "$found" "$folder/$dll"
-    ship_dependencies "$folder/$dll"
+    cp "$found" "$folder/$(basename "$found")"
+    ship_dependencies "$folder/$(basename "$found")"
   done < <("$triplet-objdump" -p "$1" | sed -n 's/^\s*DLL Name: //p')
 }
 # The plugins the station loads: the Windows platform, the Windows styles, SQLite, the picture
 # formats of its content (GIF, ICO).
-plugins=(platforms/qwindows.dll styles/qwindowsvistastyle.dll sqldrivers/qsqlite.dll
+plugins=(platforms/qwindows.dll styles/qwindowsvistastyle.dll sqldrivers/qsqlite.dll sqldrivers/qsqlpsql.dll
          imageformats/qgif.dll imageformats/qico.dll)
 make_folder() {
   log "Making $folder"
@@ -263,10 +320,15 @@ make_folder() {
     if [ -n "$f" ]; then cp "$f" "$folder/$exe"; fi
   done
   [ -e "$folder/orvid-figure.exe" ] || die "the build made no orvid-figure.exe"
+  local from
   for f in "${plugins[@]}"; do
-    [ -e "$qt_prefix/plugins/$f" ] || die "Qt for Windows has no plugin $f"
+    from=""
+    for p in "$qt_prefix" "$qpsql_prefix"; do
+      if [ -e "$p/plugins/$f" ]; then from="$p/plugins/$f"; break; fi
+    done
+    [ -n "$from" ] || die "Qt for Windows has no plugin $f"
     mkdir -p "$folder/$(dirname "$f")"
-    cp "$qt_prefix/plugins/$f" "$folder/$f"
+    cp "$from" "$folder/$f"
   done
   for f in "$folder"/*.exe "$folder"/*.com "$folder"/*/*.dll; do
     [ -e "$f" ] && ship_dependencies "$f"
@@ -320,6 +382,7 @@ install_packages
 exec 9>"$cache/.lock"
 flock 9
 build_qt
+build_qpsql
 flock -u 9
 [ "$qt_only" -eq 1 ] && exit 0
 build_station

@@ -6,6 +6,8 @@
 #
 # The command finds the server through ORVID_PG_* variables and PGPASSFILE (the administrator's
 # password, made up here). Exit code 77 (skipped) when the server programs are not installed.
+# With ORVID_PG_TCP=1 the server listens on a free port of 127.0.0.1 instead, for clients that
+# cannot reach a Unix socket (Windows programs under wine).
 set -euo pipefail
 
 bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
@@ -41,22 +43,30 @@ printf '%s\n' "$password" >"$root/adminpw"
 rm -f "$root/adminpw"
 mkdir "$root/socket"
 [ ${#runas[@]} -eq 0 ] || chown nobody "$root/socket"
+port=5432
+listen="''"
+host="$root/socket"
+if [ "${ORVID_PG_TCP:-}" = 1 ]; then
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  listen="'127.0.0.1'"
+  host=127.0.0.1
+fi
 cat >>"$root/data/postgresql.conf" <<CONF
-listen_addresses = ''
+listen_addresses = $listen
 unix_socket_directories = '$root/socket'
-port = 5432
+port = $port
 fsync = off
 max_connections = 100
 CONF
 "${runas[@]}" "$bindir/pg_ctl" -D "$root/data" -l "$root/data/server.log" -w start >/dev/null
 
 umask 077
-printf '%s:%s:*:%s:%s\n' "$root/socket" 5432 "$admin" "$password" >"$root/pgpass"
+printf '%s:%s:*:%s:%s\n' "$host" "$port" "$admin" "$password" >"$root/pgpass"
 
 export ORVID_PG_BIN="$bindir"
 export ORVID_PG_DATA="$root/data"
-export ORVID_PG_HOST="$root/socket"
-export ORVID_PG_PORT=5432
+export ORVID_PG_HOST="$host"
+export ORVID_PG_PORT="$port"
 export ORVID_PG_ADMIN="$admin"
 export ORVID_PG_RUNAS="${runas[*]}"
 export ORVID_PG_ROOT="$root"
