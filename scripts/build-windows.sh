@@ -45,10 +45,12 @@ toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 # Versions of what gets built into the cache; a change here rebuilds it.
 qt_config_id=qt6.4-mingw-v1
 sqlite_config_id=sqlite-mingw-v1
-libpq_config_id=libpq-mingw-v1
+openssl_config_id=openssl-mingw-v1
+libpq_config_id=libpq-mingw-v2
 qpsql_config_id=qpsql-mingw-v1
 qt_prefix="$cache/qt6-mingw"
 sqlite_prefix="$cache/sqlite-mingw"
+openssl_prefix="$cache/openssl-mingw"
 libpq_prefix="$cache/libpq-mingw"
 qpsql_prefix="$cache/qpsql-mingw"
 # Debian 12's PostgreSQL, whose client library a testing centre's stations deliver through.
@@ -62,7 +64,7 @@ packages=(
   build-essential cmake ninja-build pkg-config dpkg-dev xz-utils tcl
   qt6-base-dev qt6-base-dev-tools
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  nsis zip
+  nsis zip perl
 )
 install_packages() {
   local missing=() p
@@ -206,11 +208,26 @@ build_qt() {
 
 # --- 4b. PostgreSQL's client library and Qt's PostgreSQL driver for MinGW ---------------------
 # A station of a testing centre delivers to PostgreSQL through Qt's QPSQL driver, which needs
-# libpq. Both are small: libpq from Debian's PostgreSQL source (its own configure knows MinGW;
-# without OpenSSL, as Debian's source brings none for Windows), then only the driver of Qt's
-# SQL plugins, built against the Qt above.
+# libpq. All three are small: OpenSSL (for TLS to the server) and libpq from Debian's source
+# packages, both knowing MinGW, linked into one libpq.dll; then only the driver of Qt's SQL
+# plugins, built against the Qt above.
+build_openssl() {
+  if [ -e "$openssl_prefix/.orvid-$openssl_config_id" ]; then return 0; fi
+  local src work
+  src="$(fetch_source openssl)"
+  work="$cache/build/openssl"
+  rm -rf "$work" "$openssl_prefix"
+  mkdir -p "$work"
+  log "Building OpenSSL for Windows"
+  (cd "$work" && "$src/Configure" mingw64 --cross-compile-prefix="$triplet-" CC=gcc-posix \
+      no-shared no-tests no-engine no-module --prefix="$openssl_prefix" --libdir=lib >configure.log 2>&1 &&
+     nice -n "${ORVID_NICE:-19}" make -j"$jobs" build_libs >make.log 2>&1 && make install_dev >>make.log 2>&1) \
+    || { tail -n 30 "$work/make.log" "$work/configure.log" >&2 2>/dev/null; die "OpenSSL's build for Windows failed"; }
+  touch "$openssl_prefix/.orvid-$openssl_config_id"
+}
 build_libpq() {
   if [ -e "$libpq_prefix/.orvid-$libpq_config_id" ]; then return 0; fi
+  build_openssl
   local src work
   src="$(fetch_source "$postgresql_source")"
   work="$cache/build/libpq"
@@ -218,8 +235,9 @@ build_libpq() {
   mkdir -p "$work"
   log "Building PostgreSQL's client library for Windows"
   (cd "$work" && "$src/configure" --host="$triplet" CC="$triplet-gcc-posix" --prefix="$libpq_prefix" \
-      --without-readline --without-zlib --without-icu --without-openssl --without-gssapi \
-      --without-ldap >configure.log 2>&1) \
+      --without-readline --without-zlib --without-icu --with-ssl=openssl --without-gssapi \
+      --without-ldap CPPFLAGS="-I$openssl_prefix/include" LDFLAGS="-L$openssl_prefix/lib" \
+      LIBS="-lws2_32 -lgdi32 -lcrypt32" >configure.log 2>&1) \
     || { tail -n 30 "$work/configure.log" >&2; die "PostgreSQL's configuration for Windows failed"; }
   (cd "$work" && nice -n "${ORVID_NICE:-19}" make -C src/include -j"$jobs" >make.log 2>&1 &&
      nice -n "${ORVID_NICE:-19}" make -C src/interfaces/libpq -j"$jobs" >>make.log 2>&1 &&

@@ -7,7 +7,8 @@
 # The command finds the server through ORVID_PG_* variables and PGPASSFILE (the administrator's
 # password, made up here). Exit code 77 (skipped) when the server programs are not installed.
 # With ORVID_PG_TCP=1 the server listens on a free port of 127.0.0.1 instead, for clients that
-# cannot reach a Unix socket (Windows programs under wine).
+# cannot reach a Unix socket (Windows programs under wine), and takes only TLS connections, with a
+# certificate made here for 127.0.0.1 (ORVID_PG_ROOTCERT names it for the clients to check).
 set -euo pipefail
 
 bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
@@ -58,6 +59,18 @@ port = $port
 fsync = off
 max_connections = 100
 CONF
+if [ "${ORVID_PG_TCP:-}" = 1 ]; then
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=127.0.0.1" \
+    -addext "subjectAltName=IP:127.0.0.1" -keyout "$root/data/server.key" \
+    -out "$root/data/server.crt" >"$root/openssl.log" 2>&1 || { cat "$root/openssl.log" >&2; exit 1; }
+  [ ${#runas[@]} -eq 0 ] || chown nobody "$root/data/server.key" "$root/data/server.crt"
+  chmod 0600 "$root/data/server.key"
+  printf "ssl = on\n" >>"$root/data/postgresql.conf"
+  # Over the network only TLS; the socket as before.
+  printf 'local all all scram-sha-256\nhostssl all all 127.0.0.1/32 scram-sha-256\n' >"$root/data/pg_hba.conf"
+  cp "$root/data/server.crt" "$root/root.crt"
+  export ORVID_PG_ROOTCERT="$root/root.crt"
+fi
 "${runas[@]}" "$bindir/pg_ctl" -D "$root/data" -l "$root/data/server.log" -w start >/dev/null
 
 umask 077

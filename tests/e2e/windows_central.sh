@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows station at a testing centre, under wine, against a real PostgreSQL server on the
-# loopback (run by with_xserver.sh and with_postgres.sh with ORVID_PG_TCP=1): the tables made by
+# loopback that takes only TLS (run by with_xserver.sh and with_postgres.sh with ORVID_PG_TCP=1),
+# the server's certificate checked by the station's client library: the tables made by
 # the Windows program's --central-init, the stations' roles from the README, a station whose
 # archive holds an examination not yet delivered; the station delivers it when it starts, and
 # --central-status and --list --central of the Windows program say so.
@@ -59,7 +60,11 @@ mkdir -p "$appdata/postgresql"
   printf '%s:%s:*:station01:%s\n' "$ORVID_PG_HOST" "$ORVID_PG_PORT" "$station_pw"
   printf '%s:%s:*:reader01:%s\n' "$ORVID_PG_HOST" "$ORVID_PG_PORT" "$reader_pw"
 } >"$appdata/postgresql/pgpass.conf"
-server="host=$ORVID_PG_HOST port=$ORVID_PG_PORT dbname=orvid"
+# Only over TLS, with the server's certificate checked against the one the server was given;
+# libpq on Windows looks for it as %APPDATA%\postgresql\root.crt.
+[ -n "${ORVID_PG_ROOTCERT:-}" ] || fail "the server was started without TLS"
+cp "$ORVID_PG_ROOTCERT" "$appdata/postgresql/root.crt"
+server="host=$ORVID_PG_HOST port=$ORVID_PG_PORT dbname=orvid sslmode=verify-full"
 out=$(program --central-init "$server user=$ORVID_PG_ADMIN") || fail "--central-init: $(cat "$work/program.err")"
 [[ "$out" == *"готовы"* ]] || fail "--central-init said: $out"
 pass "the Windows program made the centre's tables: $out"
