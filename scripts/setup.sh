@@ -24,7 +24,7 @@ test_packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64
   sqlite3 python3 desktop-file-utils
   poppler-utils
-  postgresql
+  postgresql openssl
 )
 
 case "${1:-}" in

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows station at a testing centre, under wine, against a real PostgreSQL server on the
-# loopback that takes only TLS (run by with_xserver.sh and with_postgres.sh with ORVID_PG_TCP=1),
+# loopback that takes only TLS (run by with_xserver.sh; the server by with_postgres.sh),
 # the server's certificate checked by the station's client library: the tables made by
 # the Windows program's --central-init, the stations' roles from the README, a station whose
 # archive holds an examination not yet delivered; the station delivers it when it starts, and
@@ -22,7 +22,10 @@ wine=$(command -v wine64 || true)
 [ -n "$wine" ] || skip "wine64 is not installed (scripts/setup.sh installs it)"
 wineserver=$(command -v wineserver || true)
 [ -z "$wineserver" ] && [ -x /usr/lib/wine/wineserver ] && wineserver=/usr/lib/wine/wineserver
-[ -n "${ORVID_PG_HOST:-}" ] || skip "run through with_postgres.sh"
+# The server of the test's own, started once everything else is known to be there.
+if [ -z "${ORVID_PG_HOST:-}" ]; then
+  ORVID_PG_TCP=1 exec bash "$src/tests/central/with_postgres.sh" "$0" "$@"
+fi
 
 rm -rf "$work"
 mkdir -p "$work/home"
