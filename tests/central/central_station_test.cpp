@@ -53,22 +53,14 @@ TEST(CentreStation, TheProgramsOwnWiringDeliversAWholeExamination) {
     QStringList errors;
     station::SetErrorBoxHook([&](const QString& text) { errors << text; });
     fixture::HandClock clock;
-    auto ownTimer = std::make_unique<fixture::HandTimer>();
-    fixture::HandTimer* timer = ownTimer.get();
-    station::StationParts parts;
+    fixture::HandTimer* timer = nullptr;
     const QString archivePath = dir.filePath(QStringLiteral("results.sqlite"));
-    parts.archive = archive::ArchiveConfig{archivePath, dir.filePath(QStringLiteral("reports")),
-                                           dir.filePath(QStringLiteral("fallback"))};
-    parts.timer = std::move(ownTimer);
-    parts.clock = &clock;
-    auto st = std::make_unique<station::Station>(std::move(parts));
+    auto st = std::make_unique<station::Station>(fixture::HandDrivenParts(dir.path(), clock, timer));
     st->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&st->Form()));
     QWindow* window = st->Form().windowHandle();
     const auto key = [&](Qt::Key k) { QTest::keyClick(window, k); };
-    const auto type = [&](const QString& text) {
-        for (QChar c : text) QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    };
+    const auto type = [&](const QString& text) { fixture::TypeText(window, text); };
     st->Form().SystemCommand(exam::AboutCommandId);
     st->About().OkButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return st->Exam().Stage() == 1; }, 10000));

@@ -176,6 +176,25 @@ struct Station {
     QStringList errors;
 };
 
+// The program's own parts but for the clock and the test timer, which the test drives by hand;
+// the results archive, its reports and its fallback in `folder`.
+inline station::StationParts HandDrivenParts(const QString& folder, HandClock& clock, HandTimer*& timer) {
+    station::StationParts parts;
+    parts.archive = archive::ArchiveConfig{folder + QStringLiteral("/results.sqlite"),
+                                           folder + QStringLiteral("/reports"),
+                                           folder + QStringLiteral("/fallback")};
+    auto own = std::make_unique<HandTimer>();
+    timer = own.get();
+    parts.timer = std::move(own);
+    parts.clock = &clock;
+    return parts;
+}
+
+// Types the text into the window character by character, as a keyboard would.
+inline void TypeText(QWindow* window, const QString& text) {
+    for (QChar c : text) QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 }  // namespace fixture
 
 #include "station/window/application.h"

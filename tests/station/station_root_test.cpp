@@ -23,22 +23,15 @@ void RootTest::wholeExaminationIsKept() {
     QStringList errors;
     station::SetErrorBoxHook([&](const QString& text) { errors << text; });
     fixture::HandClock clock;
-    auto ownTimer = std::make_unique<fixture::HandTimer>();
-    fixture::HandTimer* timer = ownTimer.get();
-    station::StationParts parts;
+    fixture::HandTimer* timer = nullptr;
     const QString database = dir.filePath(QStringLiteral("results.sqlite"));
     const QString reports = dir.filePath(QStringLiteral("reports"));
-    parts.archive = archive::ArchiveConfig{database, reports, dir.filePath(QStringLiteral("fallback"))};
-    parts.timer = std::move(ownTimer);
-    parts.clock = &clock;
-    auto st = std::make_unique<station::Station>(std::move(parts));
+    auto st = std::make_unique<station::Station>(fixture::HandDrivenParts(dir.path(), clock, timer));
     st->Show();
     QVERIFY(QTest::qWaitForWindowExposed(&st->Form()));
     QWindow* window = st->Form().windowHandle();
     auto key = [&](Qt::Key k) { QTest::keyClick(window, k); };
-    auto type = [&](const QString& text) {
-        for (QChar c : text) QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    };
+    auto type = [&](const QString& text) { fixture::TypeText(window, text); };
 
     st->Form().SystemCommand(exam::AboutCommandId);
     st->About().OkButton()->click();
@@ -130,9 +123,9 @@ void RootTest::damagedSignInIsShownAfterTheRefusal() {
     st->Form().SystemCommand(exam::AboutCommandId);
     st->About().OkButton()->click();
     QTRY_COMPARE(shown.size(), 1);
-    for (QChar c : QStringLiteral("operator")) QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    fixture::TypeText(window, QStringLiteral("operator"));
     QTest::keyClick(window, Qt::Key_Tab);
-    for (QChar c : QStringLiteral("secret")) QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    fixture::TypeText(window, QStringLiteral("secret"));
     QTest::keyClick(window, Qt::Key_Return);
     QTRY_COMPARE(shown.size(), 2);
     QVERIFY2(shown[1].text.contains(QStringLiteral("ORVID-Figure.conf")), qPrintable(shown[1].text));
