@@ -148,6 +148,7 @@ Station::Station(const QString& name, const QString& connection, const QString& 
                  const QStringList& passLines)
     : m_name(name) {
     QDir(m_dir.path()).mkpath(QStringLiteral("config/ORVID"));
+    QDir(m_dir.path()).mkpath(QStringLiteral("tmp"));
     QFile settings(m_dir.filePath(QStringLiteral("config/ORVID/ORVID-Figure.conf")));
     EXPECT_TRUE(settings.open(QIODevice::WriteOnly));
     QString text = QStringLiteral("[archive]\ndatabasePath=%1\nresultsFolder=%2\n")
@@ -172,6 +173,9 @@ QProcessEnvironment Station::Environment() const {
     env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("HOME"), m_dir.path());
     env.insert(QStringLiteral("PGPASSFILE"), m_dir.filePath(QStringLiteral("pgpass")));
+    // The station's fallback archives go to the temporary folder: each station its own, so that no
+    // station of another test (or another suite running beside) finds them at its start.
+    env.insert(QStringLiteral("TMPDIR"), m_dir.filePath(QStringLiteral("tmp")));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     return env;
