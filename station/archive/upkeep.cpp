@@ -1,6 +1,5 @@
 #include "upkeep.h"
 
-#include <QAtomicInt>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +14,7 @@
 #include "archivecli.h"
 #include "record.h"
 #include "resultsdatabase.h"
+#include "station/sqlbase/sqlbase.h"
 
 #if defined(Q_OS_UNIX)
 #include <unistd.h>
@@ -24,41 +24,19 @@ namespace archive {
 
 namespace {
 
-QString ErrorText(const QSqlError& error) {
-    QString text = error.databaseText();
-    if (text.isEmpty()) text = error.driverText();
-    return text.isEmpty() ? QStringLiteral("неизвестная ошибка") : text;
-}
+using sqlbase::ErrorText;
 
 // A connection of its own to the database for the life of the object.
 class Connection {
 public:
-    explicit Connection(const QString& path) {
-        static QAtomicInt counter;
-        m_name = QStringLiteral("orvid-upkeep-%1").arg(counter.fetchAndAddRelaxed(1));
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
-        if (!QFileInfo(path).isFile()) {
-            m_error = QStringLiteral("файла базы нет");
-        } else if (!db.open()) {
-            m_error = ErrorText(db.lastError());
-        } else {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-        }
+    explicit Connection(const QString& path) : m_connection("upkeep") {
+        sqlbase::SqliteOptions options;
+        options.foreignKeys = true;
+        if (!QFileInfo(path).isFile()) m_error = QStringLiteral("файла базы нет");
+        else m_error = sqlbase::OpenSqlite(m_connection, path, options);
     }
-    ~Connection() {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
 
-    QSqlDatabase Db() const { return QSqlDatabase::database(m_name, false); }
+    QSqlDatabase Db() const { return m_connection.Db(); }
     const QString& Error() const { return m_error; }
     bool HasColumn(const QString& table, const QString& column) const {
         QSqlQuery q(Db());
@@ -69,13 +47,11 @@ public:
     }
 
 private:
-    QString m_name;
+    sqlbase::Connection m_connection;
     QString m_error;
 };
 
-QString Fail(const QString& what, const QSqlQuery& q) {
-    return what + QStringLiteral(": ") + ErrorText(q.lastError());
-}
+QString Fail(const QString& what, const QSqlQuery& q) { return sqlbase::Failure(what, q); }
 
 bool OwnedByUser(const QFileInfo& info) {
 #if defined(Q_OS_UNIX)

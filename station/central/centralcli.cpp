@@ -8,8 +8,8 @@
 
 #include "centralcsv.h"
 #include "centralstore.h"
-#include "ledger.h"
 #include "station/archive/archivecli.h"
+#include "station/archive/deliveryledger.h"
 
 namespace central {
 
@@ -53,11 +53,11 @@ int Status(const CentralConfig& config, const archive::ArchiveConfig& archiveCon
                    .arg(error);
     if (!config.error.isEmpty()) out << QStringLiteral("Отправка невозможна: %1.\n").arg(config.error);
 
-    DeliveryLedger ledger;
-    DeliveryLedger::Backlog backlog;
+    archive::DeliveryLedger ledger;
+    archive::DeliveryLedger::Backlog backlog;
     if (!QFileInfo::exists(archiveConfig.databasePath)) {
         out << QStringLiteral("Ждут отправки: 0.\n");
-    } else if (const QString e = ledger.Open(archiveConfig.databasePath, DeliveryLedger::Mode::ReadOnly);
+    } else if (const QString e = ledger.Open(archiveConfig.databasePath, archive::DeliveryLedger::Mode::ReadOnly);
                !e.isEmpty() || !(ledger.Summary(backlog)).isEmpty()) {
         err << QStringLiteral("Не удалось прочитать базу результатов «%1»: %2.\n")
                    .arg(QDir::toNativeSeparators(archiveConfig.databasePath),

@@ -1,6 +1,5 @@
 #include "centralstore.h"
 
-#include <QAtomicInt>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSqlDatabase>
@@ -12,6 +11,7 @@
 
 #include "connection.h"
 #include "exam/constants.h"
+#include "station/sqlbase/sqlbase.h"
 
 namespace central {
 
@@ -146,26 +146,15 @@ const ChildTable ReportRows = {
     ON CONFLICT DO NOTHING)",
 };
 
+using sqlbase::ErrorText;
 // Wall-clock readings travel as text without a zone, so no session time zone shifts them.
-QString TimeText(const QDateTime& t) {
-    return t.date().toString(Qt::ISODate) + u'T' + t.time().toString(Qt::ISODateWithMs);
-}
+using sqlbase::WallTimeText;
+
 QString TimeColumn(const char* column) {
     return QStringLiteral("CAST(EXTRACT(EPOCH FROM %1) * 1000 AS bigint)").arg(QLatin1String(column));
 }
 QDateTime TimeFromMs(const QVariant& ms) {
     return QDateTime::fromMSecsSinceEpoch(ms.toLongLong(), Qt::UTC);
-}
-
-QString ErrorText(const QSqlError& error) {
-    QString text = error.databaseText().trimmed();
-    if (text.isEmpty()) text = error.driverText().trimmed();
-    return text.isEmpty() ? QStringLiteral("неизвестная ошибка") : text;
-}
-
-QString NewConnectionName() {
-    static QAtomicInt counter;
-    return QStringLiteral("orvid-central-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
 template <typename T>
@@ -214,18 +203,12 @@ CentralExam ExamFromRow(const QSqlQuery& q) {
 
 int CurrentSchemaVersion() { return static_cast<int>(SchemaSteps.size()); }
 
-CentralStore::CentralStore() : m_connection(NewConnectionName()) {}
+CentralStore::CentralStore() : m_connection("central") {}
 
 CentralStore::~CentralStore() { Close(); }
 
 void CentralStore::Close() {
-    if (QSqlDatabase::contains(m_connection)) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_connection);
-    }
+    m_connection.Remove();
     m_open = false;
     m_version = 0;
 }
@@ -235,7 +218,7 @@ QString CentralStore::Open(const QString& connection, bool mayCreate) {
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
         return QStringLiteral("нет драйвера PostgreSQL для Qt (пакет libqt6sql6-psql)");
     const QString error = [&]() -> QString {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
+        QSqlDatabase db = m_connection.Add(QStringLiteral("QPSQL"));
         if (const QString e = Configure(db, ParseConnectionString(connection)); !e.isEmpty()) return e;
         if (!db.open()) return ErrorText(db.lastError());
         m_open = true;
@@ -251,14 +234,14 @@ QString CentralStore::Open(const QString& connection, bool mayCreate) {
 
 bool CentralStore::Alive() {
     if (!m_open) return false;
-    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    const QSqlDatabase db = m_connection.Db();
     if (!db.isOpen()) return false;
     QSqlQuery q(db);
     return q.exec(QStringLiteral("SELECT 1")) && q.next();
 }
 
 QString CentralStore::EnsureSchema(bool mayCreate) {
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlDatabase db = m_connection.Db();
     QSqlQuery q(db);
     const auto readVersion = [&](int* version) -> QString {
         *version = 0;
@@ -318,7 +301,7 @@ QString CentralStore::EnsureSchema(bool mayCreate) {
 QString CentralStore::Deliver(const QUuid& stationId, const QString& stationName,
                               const archive::ExamRecord& r, Delivered* outcome) {
     if (!m_open) return QStringLiteral("нет связи с центральным хранилищем");
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlDatabase db = m_connection.Db();
     if (!db.transaction()) return ErrorText(db.lastError());
     const auto fail = [&](const QString& what, const QSqlQuery& query) {
         const QString text = what + QStringLiteral(": ") + ErrorText(query.lastError());
@@ -335,10 +318,10 @@ QString CentralStore::Deliver(const QUuid& stationId, const QString& stationName
         q.bindValue(QStringLiteral(":revision"), r.revision);
         q.bindValue(QStringLiteral(":code"), r.code);
         q.bindValue(QStringLiteral(":name"), r.name);
-        q.bindValue(QStringLiteral(":identified_at"), TimeText(r.identifiedAt));
+        q.bindValue(QStringLiteral(":identified_at"), WallTimeText(r.identifiedAt));
         q.bindValue(QStringLiteral(":instruction_seconds"), Maybe(r.instructionSeconds, real));
         q.bindValue(QStringLiteral(":end_time"),
-                    r.endTime ? QVariant(TimeText(*r.endTime)) : QVariant(QMetaType::fromType<QString>()));
+                    r.endTime ? QVariant(WallTimeText(*r.endTime)) : QVariant(QMetaType::fromType<QString>()));
         q.bindValue(QStringLiteral(":status"), archive::StatusKey(r.status));
         q.bindValue(QStringLiteral(":current_task"), r.currentTask);
         q.bindValue(QStringLiteral(":correct"), s ? QVariant(s->Correct) : QVariant(integer));
@@ -381,7 +364,7 @@ QString CentralStore::Deliver(const QUuid& stationId, const QString& stationName
                                  "AND identified_at = CAST(:identified_at AS timestamp)"));
         c.bindValue(QStringLiteral(":station_id"), stationId.toString(QUuid::WithoutBraces));
         c.bindValue(QStringLiteral(":local_id"), r.id);
-        c.bindValue(QStringLiteral(":identified_at"), TimeText(r.identifiedAt));
+        c.bindValue(QStringLiteral(":identified_at"), WallTimeText(r.identifiedAt));
         if (!c.exec()) return fail(QStringLiteral("проверка обследования"), c);
         const bool same = c.next();
         db.rollback();
@@ -431,7 +414,7 @@ QString CentralStore::Deliver(const QUuid& stationId, const QString& stationName
 }
 
 QString CentralStore::ReadChildren(CentralExam& c, bool withReport) {
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlDatabase db = m_connection.Db();
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT task, answer, seconds FROM task_result WHERE examination_id = :id"));
@@ -471,7 +454,7 @@ QString CentralStore::ReadChildren(CentralExam& c, bool withReport) {
 QString CentralStore::Load(qint64 id, std::optional<CentralExam>& exam) {
     exam.reset();
     if (!m_open) return QStringLiteral("нет связи с центральным хранилищем");
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlDatabase db = m_connection.Db();
     if (!db.transaction()) return ErrorText(db.lastError());
     QSqlQuery q(db);
     q.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY"));
@@ -492,7 +475,7 @@ QString CentralStore::Load(qint64 id, std::optional<CentralExam>& exam) {
 
 QString CentralStore::ForEach(const std::function<void(const CentralExam&)>& visit, bool withReport) {
     if (!m_open) return QStringLiteral("нет связи с центральным хранилищем");
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlDatabase db = m_connection.Db();
     if (!db.transaction()) return ErrorText(db.lastError());
     QSqlQuery q(db);
     q.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY"));

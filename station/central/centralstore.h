@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "station/archive/record.h"
+#include "station/sqlbase/sqlbase.h"
 
 namespace central {
 
@@ -60,7 +61,7 @@ private:
     QString EnsureSchema(bool mayCreate);
     QString ReadChildren(CentralExam& exam, bool withReport);
 
-    QString m_connection;
+    sqlbase::Connection m_connection;
     bool m_open = false;
     int m_version = 0;
 };

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "centralstore.h"
-#include "ledger.h"
+#include "station/archive/deliveryledger.h"
 #include "station/archive/resultsdatabase.h"
 
 namespace central {
@@ -58,7 +58,7 @@ void Delivery::Sleep(std::chrono::milliseconds delay) {
 }
 
 // One pass over the archive. False when the centre could not be reached or went away.
-bool Delivery::Round(CentralStore& store, DeliveryLedger& ledger) {
+bool Delivery::Round(CentralStore& store, archive::DeliveryLedger& ledger) {
     const auto note = [this](auto&& change) {
         {
             std::lock_guard lock(m_mutex);
@@ -72,7 +72,7 @@ bool Delivery::Round(CentralStore& store, DeliveryLedger& ledger) {
             return true;  // nothing to deliver yet; the centre is not to blame
         }
     }
-    std::vector<DeliveryLedger::Waiting> waiting;
+    std::vector<archive::DeliveryLedger::Waiting> waiting;
     if (const QString error = ledger.Pending(waiting); !error.isEmpty()) {
         ledger.Close();
         note([&](State& s) { s.lastError = error; });
@@ -105,7 +105,7 @@ bool Delivery::Round(CentralStore& store, DeliveryLedger& ledger) {
     }
     QString roundError;
     int left = static_cast<int>(waiting.size());
-    for (const DeliveryLedger::Waiting& w : waiting) {
+    for (const archive::DeliveryLedger::Waiting& w : waiting) {
         {
             std::lock_guard lock(m_mutex);
             if (m_stopping && std::chrono::steady_clock::now() >= m_stopBy) break;
@@ -148,7 +148,7 @@ bool Delivery::Round(CentralStore& store, DeliveryLedger& ledger) {
 
 void Delivery::Run() {
     CentralStore store;
-    DeliveryLedger ledger;
+    archive::DeliveryLedger ledger;
     auto retry = m_options.firstRetry;
     bool away = false;
     while (true) {

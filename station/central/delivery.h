@@ -13,6 +13,10 @@
 
 class QSettings;
 
+namespace archive {
+class DeliveryLedger;
+}
+
 namespace central {
 
 struct DeliveryOptions {
@@ -56,7 +60,7 @@ public:
 
 private:
     void Run();
-    bool Round(class CentralStore& store, class DeliveryLedger& ledger);
+    bool Round(class CentralStore& store, archive::DeliveryLedger& ledger);
     void Sleep(std::chrono::milliseconds delay);
 
     const CentralConfig m_config;

@@ -1,6 +1,5 @@
 #include "examlist.h"
 
-#include <QAtomicInt>
 #include <QColor>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -11,45 +10,14 @@
 #include <unordered_map>
 
 #include "exam/constants.h"
+#include "station/sqlbase/sqlbase.h"
 #include "station/window/clocks.h"
 
 namespace results {
 
 namespace {
 
-QString NewConnectionName() {
-    static QAtomicInt counter;
-    return QStringLiteral("orvid-results-list-%1").arg(counter.fetchAndAddRelaxed(1));
-}
-
-QString ErrorText(const QSqlError& error) {
-    QString text = error.databaseText();
-    if (text.isEmpty()) text = error.driverText();
-    return text.isEmpty() ? QStringLiteral("неизвестная ошибка") : text;
-}
-
-// The archive keeps wall-clock readings as "yyyy-MM-ddTHH:mm:ss.zzz" without a zone. Read by
-// hand: ten thousand of them through QDate/QTime::fromString cost more than the query.
-QDateTime TimeFromText(const QString& text) {
-    const auto number = [&text](qsizetype at, qsizetype digits, bool* ok) {
-        int value = 0;
-        for (qsizetype i = at; i < at + digits; ++i) {
-            const int d = i < text.size() ? text[i].digitValue() : -1;
-            if (d < 0) *ok = false;
-            value = value * 10 + std::max(d, 0);
-        }
-        return value;
-    };
-    bool ok = text.size() >= 19 && text[4] == u'-' && text[7] == u'-' && text[10] == u'T' &&
-              text[13] == u':' && text[16] == u':';
-    const QDate date(number(0, 4, &ok), number(5, 2, &ok), number(8, 2, &ok));
-    const int ms = text.size() >= 23 && text[19] == u'.' ? number(20, 3, &ok) : 0;
-    const QTime time(number(11, 2, &ok), number(14, 2, &ok), number(17, 2, &ok), ms);
-    if (!ok || !date.isValid() || !time.isValid())
-        return archive::WallTime(QDate::fromString(text.left(10), Qt::ISODate),
-                                 QTime::fromString(text.mid(11), Qt::ISODateWithMs));
-    return archive::WallTime(date, time);
-}
+using sqlbase::ErrorText;
 
 // Reads in one snapshot; the connection is read-only, so a station writing beside it is never
 // held up by more than the reading of one snapshot.
@@ -76,7 +44,7 @@ QString ReadRows(QSqlDatabase& db, std::vector<ExamListRow>& rows) {
         r.id = q.value(0).toLongLong();
         r.code = q.value(1).toString();
         r.name = q.value(2).toString();
-        r.identifiedAt = TimeFromText(q.value(3).toString());
+        r.identifiedAt = sqlbase::WallTimeFromText(q.value(3).toString());
         r.sortTime = r.identifiedAt.toMSecsSinceEpoch();
         r.status = archive::StatusFromKey(q.value(4).toString())
                        .value_or(archive::ExamStatus::Interrupted);
@@ -120,24 +88,18 @@ QString ReadExamList(const QString& path, std::vector<ExamListRow>& rows) {
     const QFileInfo info(path);
     if (!info.exists()) return {};
     if (info.isDir()) return QStringLiteral("на этом месте папка, а не файл базы");
-    const QString connection = NewConnectionName();
-    QString error;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000;QSQLITE_OPEN_READONLY"));
-        if (!db.open()) {
-            error = ErrorText(db.lastError());
-        } else {
-            // Mapped rather than read page by page: the list scans the whole examination table.
-            QSqlQuery(db).exec(QStringLiteral("PRAGMA mmap_size=268435456"));
-            if (!db.transaction()) error = ErrorText(db.lastError());
-            if (error.isEmpty()) error = ReadRows(db, rows);
-            db.rollback();
-            db.close();
-        }
+    sqlbase::Connection connection("results-list");
+    sqlbase::SqliteOptions options;
+    options.readOnly = true;
+    // Mapped rather than read page by page: the list scans the whole examination table.
+    options.mmapBytes = 268435456;
+    QString error = sqlbase::OpenSqlite(connection, path, options);
+    if (error.isEmpty()) {
+        QSqlDatabase db = connection.Db();
+        if (!db.transaction()) error = ErrorText(db.lastError());
+        if (error.isEmpty()) error = ReadRows(db, rows);
+        db.rollback();
     }
-    QSqlDatabase::removeDatabase(connection);
     if (!error.isEmpty()) rows.clear();
     return error;
 }

@@ -6,11 +6,13 @@
 #include <optional>
 #include <vector>
 
-namespace central {
+#include "station/sqlbase/sqlbase.h"
 
-// The station's own archive as the delivery sees it: which examinations have changed since the
-// centre last acknowledged them, and the acknowledgements. Its own SQLite connection, which
-// writes nothing but the acknowledgements.
+namespace archive {
+
+// The station's archive as the delivery to a testing centre sees it: which examinations have
+// changed since the centre last acknowledged them, and the acknowledgements. Its own SQLite
+// connection, which writes nothing but the acknowledgements.
 class DeliveryLedger {
 public:
     enum class Mode { Acknowledge, ReadOnly };
@@ -20,7 +22,8 @@ public:
     DeliveryLedger(const DeliveryLedger&) = delete;
     DeliveryLedger& operator=(const DeliveryLedger&) = delete;
 
-    // The archive is never created here: without its file there is nothing to deliver yet.
+    // The archive is never created or upgraded here: without its file there is nothing to
+    // deliver yet, and an archive of an older version waits for the station to bring it up.
     QString Open(const QString& archivePath, Mode mode = Mode::Acknowledge);
     void Close();
     bool IsOpen() const { return m_open; }
@@ -42,8 +45,8 @@ public:
     QString Summary(Backlog& backlog);
 
 private:
-    QString m_connection;
+    sqlbase::Connection m_connection;
     bool m_open = false;
 };
 
-}  // namespace central
+}  // namespace archive
