@@ -67,6 +67,28 @@ const char* const NewInVersion2[] = {
         delivered_at TEXT NOT NULL))",
 };
 
+// What a centre has acknowledged is kept per centre (its identity, which the centre's database
+// holds), so that a station pointed at another centre sends it everything; and each connection
+// of the station's settings remembers the centre last met through it and a login it refused.
+// The acknowledgements of version 2 named no centre: they are let go, and the station's centre
+// gets everything once more (it keeps what it holds unchanged).
+const char* const InVersion3[] = {
+    "DROP TABLE central_delivery",
+    R"(CREATE TABLE central_delivery (
+        centre TEXT NOT NULL,
+        examination_id INTEGER NOT NULL REFERENCES examination(id) ON DELETE CASCADE,
+        revision INTEGER NOT NULL,
+        delivered_at TEXT NOT NULL,
+        PRIMARY KEY (centre, examination_id)) WITHOUT ROWID)",
+    R"(CREATE TABLE central_connection (
+        connection TEXT PRIMARY KEY,
+        centre TEXT,
+        met_at TEXT,
+        refused_at TEXT,
+        refusal TEXT,
+        retry_at TEXT))",
+};
+
 template <std::size_t N>
 QString RunAll(QSqlQuery& q, const char* const (&statements)[N], const QString& what) {
     for (const char* statement : statements)
@@ -136,6 +158,7 @@ QString CreateOrUpgrade(QSqlQuery& q, const FileState& state) {
     if (error.isEmpty() && state.content == Content::Version1) error = RunAll(q, AddedInVersion2, upgrading);
     if (error.isEmpty() && (state.content == Content::Empty || state.content == Content::Version1))
         error = RunAll(q, NewInVersion2, upgrading);
+    if (error.isEmpty() && state.content != Content::Current) error = RunAll(q, InVersion3, upgrading);
     if (error.isEmpty() && (!q.exec(QStringLiteral("PRAGMA application_id=%1").arg(ApplicationId)) ||
                             !q.exec(QStringLiteral("PRAGMA user_version=%1").arg(Version))))
         error = sqlbase::Failure(creating, q);

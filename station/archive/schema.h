@@ -10,7 +10,7 @@ class QSqlQuery;
 namespace archive::schema {
 
 // The version this program creates and reads; raised with every change of a table.
-inline constexpr int Version = 2;
+inline constexpr int Version = 3;
 inline constexpr int ApplicationId = 0x4F524647;  // "ORFG"
 
 // What an SQLite file holds, as far as the archive is concerned.

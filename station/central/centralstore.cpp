@@ -69,7 +69,73 @@ const std::vector<std::vector<const char*>> SchemaSteps = {
             text text NOT NULL,
             PRIMARY KEY (examination_id, line_no)))",
     },
+    {
+        // The centre's identity: a station keeps what each centre acknowledged under it, so that
+        // a station pointed at another database sends that one everything.
+        R"(CREATE TABLE orvid_centre (
+            id uuid PRIMARY KEY,
+            created_at timestamptz NOT NULL DEFAULT now()))",
+        "INSERT INTO orvid_centre (id) VALUES (gen_random_uuid())",
+    },
+    {
+        // Each station's rows belong to the login that delivered them first: a station id is
+        // registered to the login at its first delivery, and row-level security lets a login add
+        // and change only the rows of the stations registered to it. The table's owner (the one
+        // who runs --central-init) is not bound by it.
+        R"(CREATE TABLE orvid_station_login (
+            station_id uuid PRIMARY KEY,
+            login name NOT NULL,
+            registered_at timestamptz NOT NULL DEFAULT now()))",
+        R"(CREATE FUNCTION orvid_register_station(station uuid) RETURNS boolean
+            LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, public AS $$
+            BEGIN
+                INSERT INTO orvid_station_login (station_id, login) VALUES (station, session_user)
+                    ON CONFLICT DO NOTHING;
+                RETURN EXISTS (SELECT 1 FROM orvid_station_login
+                               WHERE station_id = station AND login = session_user);
+            END $$)",
+        R"(CREATE FUNCTION orvid_station_mine(station uuid) RETURNS boolean
+            LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public AS $$
+                SELECT EXISTS (SELECT 1 FROM orvid_station_login
+                               WHERE station_id = station AND login = session_user) $$)",
+        R"(CREATE FUNCTION orvid_examination_mine(examination bigint) RETURNS boolean
+            LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public AS $$
+                SELECT EXISTS (SELECT 1 FROM examination e
+                               JOIN orvid_station_login l ON l.station_id = e.station_id
+                               WHERE e.id = examination AND l.login = session_user) $$)",
+        "REVOKE ALL ON FUNCTION orvid_register_station(uuid) FROM PUBLIC",
+        "REVOKE ALL ON FUNCTION orvid_station_mine(uuid) FROM PUBLIC",
+        "REVOKE ALL ON FUNCTION orvid_examination_mine(bigint) FROM PUBLIC",
+        "ALTER TABLE examination ENABLE ROW LEVEL SECURITY",
+        "CREATE POLICY examination_read ON examination FOR SELECT USING (true)",
+        "CREATE POLICY examination_add ON examination FOR INSERT WITH CHECK (orvid_station_mine(station_id))",
+        R"(CREATE POLICY examination_change ON examination FOR UPDATE
+            USING (orvid_station_mine(station_id)) WITH CHECK (orvid_station_mine(station_id)))",
+        "ALTER TABLE task_result ENABLE ROW LEVEL SECURITY",
+        "CREATE POLICY task_result_read ON task_result FOR SELECT USING (true)",
+        "CREATE POLICY task_result_add ON task_result FOR INSERT WITH CHECK (orvid_examination_mine(examination_id))",
+        R"(CREATE POLICY task_result_change ON task_result FOR UPDATE
+            USING (orvid_examination_mine(examination_id)) WITH CHECK (orvid_examination_mine(examination_id)))",
+        "ALTER TABLE path_step ENABLE ROW LEVEL SECURITY",
+        "CREATE POLICY path_step_read ON path_step FOR SELECT USING (true)",
+        "CREATE POLICY path_step_add ON path_step FOR INSERT WITH CHECK (orvid_examination_mine(examination_id))",
+        R"(CREATE POLICY path_step_change ON path_step FOR UPDATE
+            USING (orvid_examination_mine(examination_id)) WITH CHECK (orvid_examination_mine(examination_id)))",
+        "ALTER TABLE report_line ENABLE ROW LEVEL SECURITY",
+        "CREATE POLICY report_line_read ON report_line FOR SELECT USING (true)",
+        "CREATE POLICY report_line_add ON report_line FOR INSERT WITH CHECK (orvid_examination_mine(examination_id))",
+        R"(CREATE POLICY report_line_change ON report_line FOR UPDATE
+            USING (orvid_examination_mine(examination_id)) WITH CHECK (orvid_examination_mine(examination_id)))",
+    },
 };
+
+// The identity a station keeps its acknowledgements under: the centre's own number and the
+// database's. A copy of the database (CREATE DATABASE ... TEMPLATE, a restored dump) is another
+// centre to the stations, which send it everything they hold: it may lack what they delivered
+// to the original since.
+constexpr const char* CentreIdentity =
+    "SELECT CAST(c.id AS text) || '/' || CAST(d.oid AS text) FROM orvid_centre c "
+    "JOIN pg_database d ON d.datname = current_database() ORDER BY c.created_at LIMIT 1";
 
 // Any number both sides agree on: stations that find the tables missing at the same moment
 // create them one after the other.
@@ -211,6 +277,9 @@ void CentralStore::Close() {
     m_connection.Remove();
     m_open = false;
     m_version = 0;
+    m_centre.clear();
+    m_registered = QUuid();
+    m_stationRefused = false;
 }
 
 QString CentralStore::Open(const QString& connection, bool mayCreate) {
@@ -223,8 +292,8 @@ QString CentralStore::Open(const QString& connection, bool mayCreate) {
         if (!db.open()) return ErrorText(db.lastError());
         m_open = true;
         QSqlQuery q(db);
-        // The server's own words in English, the same for every centre; times travel without a zone.
-        q.exec(QStringLiteral("SET lc_messages TO 'C'"));
+        // Times travel without a zone. (The server's language is its own: only a superuser may
+        // change lc_messages, and every try of a station's login would leave an error in its log.)
         if (!q.exec(QStringLiteral("SET TIME ZONE 'UTC'"))) return ErrorText(q.lastError());
         return EnsureSchema(mayCreate);
     }();
@@ -262,7 +331,7 @@ QString CentralStore::EnsureSchema(bool mayCreate) {
             .arg(CurrentSchemaVersion());
     if (version == CurrentSchemaVersion()) {
         m_version = version;
-        return {};
+        return ReadCentre();
     }
     const QString missing =
         version == 0 ? QStringLiteral("в центральном хранилище нет таблиц")
@@ -295,12 +364,23 @@ QString CentralStore::EnsureSchema(bool mayCreate) {
     }
     if (!db.commit()) return fail(db.lastError());
     m_version = CurrentSchemaVersion();
+    return ReadCentre();
+}
+
+QString CentralStore::ReadCentre() {
+    QSqlQuery q(m_connection.Db());
+    if (!q.exec(QString::fromLatin1(CentreIdentity))) return ErrorText(q.lastError());
+    if (!q.next() || q.value(0).toString().isEmpty())
+        return QStringLiteral("у центрального хранилища нет своего номера; создайте его командой "
+                              "«orvid-figure --central-init» от имени владельца базы");
+    m_centre = q.value(0).toString();
     return {};
 }
 
 QString CentralStore::Deliver(const QUuid& stationId, const QString& stationName,
                               const archive::ExamRecord& r, Delivered* outcome) {
     if (!m_open) return QStringLiteral("нет связи с центральным хранилищем");
+    if (QString error = Register(stationId); !error.isEmpty()) return error;
     QSqlDatabase db = m_connection.Db();
     if (!db.transaction()) return ErrorText(db.lastError());
     const auto fail = [&](const QString& what, const QSqlQuery& query) {
@@ -410,6 +490,23 @@ QString CentralStore::Deliver(const QUuid& stationId, const QString& stationName
         return text;
     }
     if (outcome) *outcome = Delivered::Stored;
+    return {};
+}
+
+QString CentralStore::Register(const QUuid& stationId) {
+    if (stationId == m_registered && !m_registered.isNull()) return {};
+    QSqlQuery q(m_connection.Db());
+    q.prepare(QStringLiteral("SELECT orvid_register_station(CAST(:station AS uuid))"));
+    q.bindValue(QStringLiteral(":station"), stationId.toString(QUuid::WithoutBraces));
+    if (!q.exec() || !q.next()) return QStringLiteral("регистрация станции: ") + ErrorText(q.lastError());
+    if (!q.value(0).toBool()) {
+        m_stationRefused = true;
+        return QStringLiteral("номер станции %1 в центральном хранилище закреплён за другим "
+                              "пользователем; эта станция отправляет результаты только от имени "
+                              "того пользователя, за которым её номер закреплён")
+            .arg(stationId.toString(QUuid::WithoutBraces));
+    }
+    m_registered = stationId;
     return {};
 }
 

@@ -72,6 +72,7 @@ LoginResult TryLogin(const ConnectionString& connection) {
         result.outcome = LoginOutcome::Accepted;  // the Qt driver's own login decides
         return result;
     }
+    result.probed = true;
     PgConn* conn = pq.connectdb(conninfo.toUtf8().constData());
     if (!conn) {
         result.error = QStringLiteral("не хватает памяти для подключения");

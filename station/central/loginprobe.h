@@ -15,7 +15,8 @@ enum class LoginOutcome {
 
 struct LoginResult {
     LoginOutcome outcome = LoginOutcome::Unreachable;
-    QString error;  // what the client library said, empty when accepted
+    QString error;         // what the client library said, empty when accepted
+    bool probed = false;   // the client library was at hand and tried the login
 };
 
 // Logs in once through PostgreSQL's client library, as the Qt driver would with the same

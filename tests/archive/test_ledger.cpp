@@ -172,5 +172,47 @@ TEST_F(Ledger, LeavesAloneWhatIsNotTheStationsCurrentArchive) {
     }
 }
 
+// An archive of the version before acknowledgements named their centre: the upgrade lets them go
+// (they may belong to any centre) and keeps every examination; its centre then gets everything.
+TEST_F(Ledger, Version2AcknowledgementsAreLetGoByTheUpgrade) {
+    Record(2);
+    const QString name = QStringLiteral("ledger-v2");
+    const auto run = [&](const QStringList& statements) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(config.databasePath);
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            for (const QString& sql : statements) EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    };
+    // The tables of version 2, with the first examination acknowledged.
+    run({QStringLiteral("DROP TABLE central_connection"), QStringLiteral("DROP TABLE central_delivery"),
+         QStringLiteral("CREATE TABLE central_delivery (examination_id INTEGER PRIMARY KEY REFERENCES "
+                        "examination(id) ON DELETE CASCADE, revision INTEGER NOT NULL, delivered_at TEXT NOT NULL)"),
+         QStringLiteral("INSERT INTO central_delivery VALUES (1, 1, '2026-03-01T10:00:00.000Z')"),
+         QStringLiteral("PRAGMA user_version = 2")});
+    {
+        DeliveryLedger ledger;
+        EXPECT_TRUE(ledger.Open(config.databasePath).contains(QStringLiteral("ещё не обновлена")));
+        // Read as it is, without a change.
+        EXPECT_EQ(ReadAll(config.databasePath).size(), 2u);
+    }
+    {
+        ResultsDatabase db;
+        ASSERT_EQ(db.Open(config.databasePath), QString());
+        EXPECT_EQ(db.Version(), 3);
+    }
+    DeliveryLedger ledger;
+    ASSERT_EQ(ledger.Open(config.databasePath), QString());
+    EXPECT_EQ(Pending(ledger, QStringLiteral("centre-a")), (Ids{1, 2}));
+    const auto records = ReadAll(config.databasePath);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].code, QStringLiteral("L-0"));
+    EXPECT_EQ(records[1].revision, 1);
+}
+
 }  // namespace
 }  // namespace archivetest
