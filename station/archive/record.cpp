@@ -1,6 +1,6 @@
 #include "record.h"
 
-#include "exam/constants.h"
+#include "exam/outcome.h"
 #include "station/sqlbase/sqlbase.h"
 
 namespace archive {
@@ -32,9 +32,7 @@ QString StatusText(ExamStatus status) {
 }
 
 QString TaskMark(int task, int answer) {
-    if (answer == exam::AnswerKey[task]) return QStringLiteral("+");
-    if (answer == exam::NoAnswer) return QStringLiteral(" ");
-    return QStringLiteral("-");
+    return QString::fromLatin1(exam::MarkOf(exam::OutcomeOf(task, answer)));
 }
 
 }  // namespace archive
