@@ -588,9 +588,10 @@ TEST_F(CentralStoreRules, AStationLoginChangesOnlyItsOwnStationsRows) {
     EXPECT_TRUE(b.StationRefused());
     b.Close();
     const QString aRows = QStringLiteral(
-        "SELECT e.name || ' ' || e.correct || ' ' || e.revision || ' ' || "
-        "(SELECT string_agg(text, '|') FROM report_line WHERE examination_id = e.id) || ' ' || "
-        "(SELECT answer FROM task_result WHERE examination_id = e.id AND task = 3) "
+        "SELECT concat_ws(' ', e.name, coalesce(e.correct, -1), e.revision, "
+        "(SELECT string_agg(text, '|') FROM report_line WHERE examination_id = e.id), "
+        "(SELECT answer FROM task_result WHERE examination_id = e.id AND task = 3), "
+        "(SELECT sum(ms) FROM path_step WHERE examination_id = e.id)) "
         "FROM examination e WHERE station_id = '%1'").arg(m_station.toString(QUuid::WithoutBraces));
     const QString before = Server::Get().Psql(m_database, aRows);
     ASSERT_FALSE(before.isEmpty());
@@ -612,7 +613,7 @@ TEST_F(CentralStoreRules, AStationLoginChangesOnlyItsOwnStationsRows) {
             bool fails;  // else it changes no row
         } attempts[] = {
             {QStringLiteral("UPDATE examination SET name = 'Подменённый', correct = 20 WHERE station_id = '%1'").arg(a), false},
-            {QStringLiteral("UPDATE examination SET name = 'Подменённый', correct = 20"), false},
+            {QStringLiteral("UPDATE examination SET name = 'Подменённый', correct = 20 WHERE station_id <> '%1'").arg(mine), false},
             {QStringLiteral("UPDATE report_line SET text = 'подменено' WHERE examination_id = %1").arg(aExam), false},
             {QStringLiteral("UPDATE task_result SET answer = 5 WHERE examination_id = %1").arg(aExam), false},
             {QStringLiteral("UPDATE path_step SET ms = 0 WHERE examination_id = %1").arg(aExam), false},
