@@ -9,9 +9,14 @@ namespace station {
 namespace {
 
 QString RuntimeFolder() {
+#ifdef Q_OS_WIN
+    // The user's own temporary folder: Windows has no runtime folder of a session.
+    return QDir::tempPath();
+#else
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty()) folder = QDir::tempPath();
     return folder;
+#endif
 }
 
 }  // namespace
