@@ -23,11 +23,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -543,10 +545,12 @@ int main(int argc, char* argv[]) try {
     std::printf("The station from outside: %d x %d X server, %d interleaved rounds of the station and the floor "
                 "(one maximized QLabel)\n",
                 screen.Width(), screen.Height(), o.rounds);
+    errno = 0;
+    const int niceness = getpriority(PRIO_PROCESS, 0);
     std::printf("Machine: %ld CPUs; load average %s before, %s after; CPU busy %.0f%% over the %.0f s "
-                "(these programs included)\n",
+                "(these programs included); they ran at niceness %d\n",
                 sysconf(_SC_NPROCESSORS_ONLN), loadBefore.c_str(), LoadAverage().c_str(), busy,
-                (NowMs() - began) / 1000);
+                (NowMs() - began) / 1000, niceness);
     std::printf("%-40s %11s %11s %7s\n", "median", "station", "floor", "ratio");
     PrintRow("exec to the first screen settled", start[0], start[1], "ms");
     PrintRow("a key to the first changed pixels", key[0], key[1], "ms");
