@@ -90,17 +90,20 @@ QString WriteArchive(const QString& path, int count, unsigned seed) {
         const double ability = normal(random);
         const double pace = std::exp(0.3 * normal(random));  // slower examinees reach fewer tasks
         double clock = 0;
+        r.pathRecorded = true;
         for (int k = 1; k <= exam::TaskCount; ++k) {
+            r.currentTask = k;
+            if (k > 1) r.path.push_back({exam::PathStep::Kind::Move, static_cast<std::int64_t>(clock * 1000), k, 0});
             const double b = Difficulty(k);
             const double seconds = 10 * pace * std::exp(0.25 * (b + 2) + 0.35 * normal(random));
             exam::TaskResult& t = r.tasks[static_cast<std::size_t>(k)];
-            if (clock + seconds > 420) {
-                t.Seconds = std::max(0.0, 420 - clock);
-                clock = 420;
-                continue;
+            if (clock + seconds > 420) {  // the time-out on this task
+                t.Seconds = std::round(std::max(0.0, 420 - clock) * 1000) / 1000;
+                break;
             }
             clock += seconds;
             t.Seconds = std::round(seconds * 1000) / 1000;
+            const auto answeredAt = static_cast<std::int64_t>(clock * 1000) - 300;
             const double right = 0.2 + 0.8 / (1 + std::exp(-1.7 * (ability - b)));  // a fifth guess right
             const int key = exam::AnswerKey[static_cast<std::size_t>(k)];
             if (uniform(random) < right)
@@ -109,6 +112,7 @@ QString WriteArchive(const QString& path, int count, unsigned seed) {
                 t.Answer = exam::NoAnswer;  // skipped
             else
                 t.Answer = (key + 1 + static_cast<int>(uniform(random) * 4)) % 5 + 1;
+            if (t.Answer != exam::NoAnswer) r.path.push_back({exam::PathStep::Kind::Answer, answeredAt, k, t.Answer});
         }
         const bool interrupted = uniform(random) < 0.03;
         r.status = interrupted ? archive::ExamStatus::Interrupted : archive::ExamStatus::Complete;
