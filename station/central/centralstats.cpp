@@ -159,6 +159,8 @@ QString ReadCentralGroup(const QString& connection, const CentralGroupFilter& fi
             set.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY"));
             // The medians sort every answered task's seconds: in memory, not in files on the disk.
             set.exec(QStringLiteral("SET LOCAL work_mem = '256MB'"));
+            // Compiling the plan (JIT) would cost seconds where running it costs a fraction of one.
+            set.exec(QStringLiteral("SET LOCAL jit = off"));
             error = Read(db, filter, group);
             db.rollback();
         }

@@ -158,8 +158,8 @@ QString PlacementText(const NormGroup& group, std::optional<int> rawScore, bool 
     const GroupDescription& d = group.Description();
     if (!rawScore) return {};
     if (!complete)
-        return QStringLiteral("Обследование не завершено: сырого балла и рангов нет. Группа для норм — ") +
-               GroupText(d, locale) + u'.';
+        return QStringLiteral("Обследование не завершено: сырого балла и рангов нет (нормы — ") +
+               GroupText(d, locale) + QStringLiteral(").");
     QString text = NormSentence(s, d, *rawScore, locale);
     if (retest && s.EnoughForNorms())
         text += QStringLiteral(". Повторное обследование: в группу не входит, его балл завышен практикой");
