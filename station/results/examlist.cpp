@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "exam/constants.h"
+#include "exam/outcome.h"
 #include "station/window/clocks.h"
 
 namespace results {
@@ -95,11 +95,13 @@ QString ReadRows(QSqlDatabase& db, std::vector<ExamListRow>& rows) {
     q.finish();
     if (unscored.empty()) return {};
     // Examinations without a stored score: what their recorded tasks give so far.
-    if (!q.exec(QStringLiteral(
-            "SELECT t.examination_id, sum(t.answer = t.answer_key), sum(t.answer <> -1), "
-            "avg(CASE WHEN t.answer <> -1 THEN t.seconds END) FROM task_result t "
-            "JOIN examination e ON e.id = t.examination_id "
-            "WHERE e.status <> 'complete' OR e.correct IS NULL GROUP BY t.examination_id")))
+    static const QString unscoredTotals =
+        QStringLiteral("SELECT t.examination_id, sum(%1), sum(%2), avg(CASE WHEN %2 THEN t.seconds END) "
+                       "FROM task_result t JOIN examination e ON e.id = t.examination_id "
+                       "WHERE e.status <> 'complete' OR e.correct IS NULL GROUP BY t.examination_id")
+            .arg(QString::fromStdString(exam::RightSql("t.answer", "t.answer_key")),
+                 QString::fromStdString(exam::AnsweredSql("t.answer", "t.answer_key")));
+    if (!q.exec(unscoredTotals))
         return ErrorText(q.lastError());
     while (q.next()) {
         const auto found = unscored.find(q.value(0).toLongLong());
@@ -160,10 +162,11 @@ ExamListRow ListRowOf(const archive::ExamRecord& record) {
         double seconds = 0;
         for (int k = 1; k <= exam::TaskCount; ++k) {
             const exam::TaskResult& t = record.tasks[k];
-            if (t.Answer == exam::NoAnswer) continue;
+            const exam::Outcome outcome = exam::OutcomeOf(k, t.Answer);
+            if (!exam::IsAnswered(outcome)) continue;
             ++answered;
             seconds += t.Seconds;
-            if (t.Answer == exam::AnswerKey[k]) ++correct;
+            if (exam::IsRight(outcome)) ++correct;
         }
         r.correct = correct;
         r.answered = answered;
