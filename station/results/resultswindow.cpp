@@ -525,7 +525,7 @@ void ResultsWindow::PrintShown() {
     dialog.setWindowTitle(QStringLiteral("Печать отчёта"));
     if (dialog.exec() != QDialog::Accepted) return;
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    const QString error = PrintReport(printer, *m_shown, m_locale);
+    const QString error = PrintReport(printer, *m_shown, m_locale, NormsPlacement(this));
     QApplication::restoreOverrideCursor();
     if (!error.isEmpty())
         QMessageBox::warning(this, windowTitle(), QStringLiteral("Не удалось напечатать отчёт: %1.").arg(error));
@@ -533,7 +533,7 @@ void ResultsWindow::PrintShown() {
 
 QString ResultsWindow::SavePdf(const QString& path) {
     if (!m_shown) return QStringLiteral("обследование не выбрано");
-    return WriteReportPdf(path, *m_shown, m_locale);
+    return WriteReportPdf(path, *m_shown, m_locale, NormsPlacement(this));
 }
 
 void ResultsWindow::AskPdf() {
