@@ -190,7 +190,7 @@ constexpr double Gap = 12;
 }  // namespace
 
 int PaintReportPages(QPainter& p, const QRectF& page, const archive::ExamRecord& record,
-                     const QLocale& locale, const std::function<bool()>& newPage) {
+                     const QLocale& locale, const QString& norms, const std::function<bool()>& newPage) {
     p.save();
     const QString family = TextFontFamily();
     PageFlow flow(page, newPage);
@@ -208,6 +208,10 @@ int PaintReportPages(QPainter& p, const QRectF& page, const archive::ExamRecord&
     flow.Advance(TwoSided(p, flow.Y(), page, text, QStringLiteral("Дата: %1").arg(IdentifiedText(record, locale)),
                           text, QStringLiteral("Состояние: %1").arg(archive::StatusText(record.status))) *
                  1.3);
+    if (!norms.isEmpty()) {
+        Paragraph(p, flow, norms, PixelFont(family, 13, true));
+        flow.Advance(6);
+    }
     p.setPen(QPen(Qt::darkGray, 0.75));
     p.drawLine(QPointF(page.left(), flow.Y()), QPointF(page.right(), flow.Y()));
     p.setPen(Qt::black);
@@ -252,7 +256,7 @@ int PaintReportPages(QPainter& p, const QRectF& page, const archive::ExamRecord&
 }
 
 QString PrintReport(QPagedPaintDevice& device, const archive::ExamRecord& record,
-                    const QLocale& locale) {
+                    const QLocale& locale, const QString& norms) {
     QPainter painter;
     if (!painter.begin(&device)) return QStringLiteral("страницу не удалось начать");
     // Everything is laid out in 1/96 inch and scaled to the device.
@@ -260,13 +264,14 @@ QString PrintReport(QPagedPaintDevice& device, const archive::ExamRecord& record
     const double sy = device.logicalDpiY() / PageDpi;
     painter.scale(sx, sy);
     const int pages = PaintReportPages(painter, QRectF(0, 0, device.width() / sx, device.height() / sy), record,
-                                       locale, [&device] { return device.newPage(); });
+                                       locale, norms, [&device] { return device.newPage(); });
     if (!painter.end()) return QStringLiteral("страницу не удалось закончить");
     if (pages == 0) return QStringLiteral("следующую страницу не удалось начать");
     return {};
 }
 
-QString WriteReportPdf(const QString& path, const archive::ExamRecord& record, const QLocale& locale) {
+QString WriteReportPdf(const QString& path, const archive::ExamRecord& record, const QLocale& locale,
+                       const QString& norms) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return file.errorString();
     {
@@ -276,7 +281,7 @@ QString WriteReportPdf(const QString& path, const archive::ExamRecord& record, c
         writer.setResolution(600);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                          QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
-        if (QString error = PrintReport(writer, record, locale); !error.isEmpty()) {
+        if (QString error = PrintReport(writer, record, locale, norms); !error.isEmpty()) {
             file.cancelWriting();
             return error;
         }

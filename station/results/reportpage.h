@@ -29,16 +29,19 @@ QString ReportFontFamily();
 // the report and both charts, at their normal sizes; texts too wide for the page wrap. Where it
 // does not all fit, `newPage` (when given) turns the page and the charts go on the next one.
 // `page` is in units of 1/96 inch. Returns the number of pages, 0 when a new page failed.
+// `norms`, when given, is the sentence placing the examination in its norm group, printed under
+// the examinee.
 int PaintReportPages(QPainter& painter, const QRectF& page, const archive::ExamRecord& record,
-                     const QLocale& locale = QLocale::system(), const std::function<bool()>& newPage = {});
+                     const QLocale& locale = QLocale::system(), const QString& norms = {},
+                     const std::function<bool()>& newPage = {});
 
 // Paints the pages on a printer or a PDF writer, already set up for A4. Returns what went wrong,
 // empty on success.
 QString PrintReport(QPagedPaintDevice& device, const archive::ExamRecord& record,
-                    const QLocale& locale = QLocale::system());
+                    const QLocale& locale = QLocale::system(), const QString& norms = {});
 
 // Writes the page as a PDF file (atomically: an old file is replaced only by a whole new one).
 QString WriteReportPdf(const QString& path, const archive::ExamRecord& record,
-                       const QLocale& locale = QLocale::system());
+                       const QLocale& locale = QLocale::system(), const QString& norms = {});
 
 }  // namespace results

@@ -35,6 +35,7 @@
 #include "examlist.h"
 #include "reportpage.h"
 #include "reportpane.h"
+#include "statsview.h"
 #include "station/archive/csvexport.h"
 #include "station/central/centralcsv.h"
 #include "station/central/centralstore.h"
@@ -277,6 +278,8 @@ ResultsWindow::ResultsWindow(QString databasePath, QLocale locale, QString centr
             ShowChosen();
     });
 
+    // The norms: the placement above the report, the "Статистика" tab, "Экспорт статистики…".
+    NormsPanel::Attach(this, m_path, m_central, m_locale);
     Reload();
 }
 
@@ -518,7 +521,7 @@ void ResultsWindow::PrintShown() {
     dialog.setWindowTitle(QStringLiteral("Печать отчёта"));
     if (dialog.exec() != QDialog::Accepted) return;
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    const QString error = PrintReport(printer, *m_shown, m_locale);
+    const QString error = PrintReport(printer, *m_shown, m_locale, NormsPlacement(this));
     QApplication::restoreOverrideCursor();
     if (!error.isEmpty())
         QMessageBox::warning(this, windowTitle(), QStringLiteral("Не удалось напечатать отчёт: %1.").arg(error));
@@ -526,7 +529,7 @@ void ResultsWindow::PrintShown() {
 
 QString ResultsWindow::SavePdf(const QString& path) {
     if (!m_shown) return QStringLiteral("обследование не выбрано");
-    return WriteReportPdf(path, *m_shown, m_locale);
+    return WriteReportPdf(path, *m_shown, m_locale, NormsPlacement(this));
 }
 
 void ResultsWindow::AskPdf() {
