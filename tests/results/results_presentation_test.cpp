@@ -160,13 +160,14 @@ private slots:
         QApplication::processEvents();
         QVERIFY2(window.minimumSizeHint().width() <= 1280, qPrintable(QString::number(window.minimumSizeHint().width())));
         QVERIFY2(window.minimumWidth() <= 1280, qPrintable(QString::number(window.minimumWidth())));
-        QVERIFY2(window.minimumSizeHint().height() <= 600, qPrintable(QString::number(window.minimumSizeHint().height())));
+        // Within a 1280x800 screen with a panel.
+        QVERIFY2(window.minimumSizeHint().height() <= 720, qPrintable(QString::number(window.minimumSizeHint().height())));
         QCOMPARE(window.width(), 1200);
 
         // It can be made small.
-        window.resize(800, 600);
+        window.resize(800, 720);
         QApplication::processEvents();
-        QCOMPARE(window.size(), QSize(800, 600));
+        QCOMPARE(window.size(), QSize(800, 720));
 
         auto* heading = window.findChild<results::ElidedLabel*>(QStringLiteral("Heading"));
         QVERIFY(heading);
