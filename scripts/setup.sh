@@ -13,7 +13,7 @@ run_packages=(
   qt6-qpa-plugins libqt6sql6-psql
   libsndfile1-dev
   libx11-dev libxtst-dev libxi-dev
-  fonts-liberation fonts-dejavu-core
+  fonts-liberation fonts-dejavu-core fonts-symbola
 )
 
 # The test suite, the benchmarks and the content generator.
