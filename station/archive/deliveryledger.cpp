@@ -1,3 +1,4 @@
+#include "systemerror.h"
 #include "deliveryledger.h"
 
 #include <QFileInfo>
@@ -75,7 +76,7 @@ QString DeliveryLedger::Pending(const QString& centre, std::vector<Waiting>& wai
     q.prepare(QStringLiteral("SELECT e.id, e.revision ") + QLatin1String(PendingCondition) +
               QStringLiteral(" ORDER BY e.id"));
     q.bindValue(QStringLiteral(":centre"), centre);
-    if (!q.exec()) return sqlbase::ErrorText(q.lastError());
+    if (!q.exec()) return SqlErrorText(q.lastError());
     while (q.next()) waiting.push_back({q.value(0).toLongLong(), q.value(1).toLongLong()});
     return {};
 }
@@ -91,7 +92,7 @@ QString DeliveryLedger::Acknowledge(const QString& centre, qint64 id, qint64 rev
     q.bindValue(QStringLiteral(":id"), id);
     q.bindValue(QStringLiteral(":revision"), revision);
     q.bindValue(QStringLiteral(":at"), UtcText(QDateTime::currentDateTimeUtc()));
-    if (!q.exec()) return sqlbase::ErrorText(q.lastError());
+    if (!q.exec()) return SqlErrorText(q.lastError());
     return {};
 }
 
@@ -101,7 +102,7 @@ QString DeliveryLedger::Summary(const QString& centre, Backlog& backlog) {
     QSqlQuery q(m_connection.Db());
     q.prepare(QStringLiteral("SELECT count(*), min(e.identified_at) ") + QLatin1String(PendingCondition));
     q.bindValue(QStringLiteral(":centre"), centre);
-    if (!q.exec() || !q.next()) return sqlbase::ErrorText(q.lastError());
+    if (!q.exec() || !q.next()) return SqlErrorText(q.lastError());
     backlog.count = q.value(0).toInt();
     const QString oldest = q.value(1).toString();
     if (!oldest.isEmpty()) backlog.oldestIdentifiedAt = sqlbase::WallTimeFromText(oldest);
@@ -115,7 +116,7 @@ QString DeliveryLedger::State(const QString& connection, ConnectionState& state)
     q.prepare(QStringLiteral("SELECT centre, refused_at, refusal, retry_at FROM central_connection "
                              "WHERE connection = :connection"));
     q.bindValue(QStringLiteral(":connection"), connection);
-    if (!q.exec()) return sqlbase::ErrorText(q.lastError());
+    if (!q.exec()) return SqlErrorText(q.lastError());
     if (!q.next()) return {};
     state.centre = q.value(0).toString();
     state.refusedAt = UtcFromText(q.value(1));
@@ -134,7 +135,7 @@ QString DeliveryLedger::Met(const QString& connection, const QString& centre) {
     q.bindValue(QStringLiteral(":connection"), connection);
     q.bindValue(QStringLiteral(":centre"), centre);
     q.bindValue(QStringLiteral(":at"), UtcText(QDateTime::currentDateTimeUtc()));
-    if (!q.exec()) return sqlbase::ErrorText(q.lastError());
+    if (!q.exec()) return SqlErrorText(q.lastError());
     return {};
 }
 
@@ -150,7 +151,7 @@ QString DeliveryLedger::Refused(const QString& connection, const QString& refusa
     q.bindValue(QStringLiteral(":at"), UtcText(at));
     q.bindValue(QStringLiteral(":refusal"), refusal);
     q.bindValue(QStringLiteral(":retry"), UtcText(retryAt));
-    if (!q.exec()) return sqlbase::ErrorText(q.lastError());
+    if (!q.exec()) return SqlErrorText(q.lastError());
     return {};
 }
 

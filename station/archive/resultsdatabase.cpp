@@ -1,3 +1,4 @@
+#include "systemerror.h"
 #include "resultsdatabase.h"
 
 #include <algorithm>
@@ -151,7 +152,7 @@ QString ResultsDatabase::Open(const QString& path, Mode mode) {
             return QStringLiteral("папка базы «%1»: %2").arg(info.absolutePath(), error);
         // Created here first, so that the database and its journal files are the user's only.
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return file.errorString();
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return SystemErrorText(file.errorString());
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         created = true;
     }
@@ -272,9 +273,9 @@ QString ResultsDatabase::Prepare() {
 
 QString ResultsDatabase::RunInTransaction(const std::function<QString()>& body) {
     QSqlDatabase db = m_connection.Db();
-    if (!db.transaction()) return sqlbase::ErrorText(db.lastError());
+    if (!db.transaction()) return SqlErrorText(db.lastError());
     QString error = body();
-    if (error.isEmpty() && !db.commit()) error = sqlbase::ErrorText(db.lastError());
+    if (error.isEmpty() && !db.commit()) error = SqlErrorText(db.lastError());
     if (!error.isEmpty()) db.rollback();
     return error;
 }

@@ -1,3 +1,4 @@
+#include "systemerror.h"
 #include "upkeep.h"
 
 #include <QDir>
@@ -24,7 +25,7 @@ namespace archive {
 
 namespace {
 
-using sqlbase::ErrorText;
+QString ErrorText(const QSqlError& error) { return SqlErrorText(error); }
 
 // A connection of its own to the database for the life of the object.
 class Connection {

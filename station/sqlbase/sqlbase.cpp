@@ -1,4 +1,5 @@
 #include "sqlbase.h"
+#include "systemerror.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
@@ -11,11 +12,7 @@
 
 namespace sqlbase {
 
-QString ErrorText(const QSqlError& error) {
-    QString text = error.databaseText().trimmed();
-    if (text.isEmpty()) text = error.driverText().trimmed();
-    return text.isEmpty() ? QStringLiteral("неизвестная ошибка") : text;
-}
+QString ErrorText(const QSqlError& error) { return SqlErrorText(error); }
 
 QString Failure(const QString& what, const QSqlQuery& query) {
     return what + QStringLiteral(": ") + ErrorText(query.lastError());
