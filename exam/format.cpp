@@ -4,6 +4,13 @@
 #include <cstdlib>
 #include <string_view>
 
+// FormatFixed prints a long double through snprintf's %Le. MinGW's C runtime prints the 80-bit
+// long double only through MinGW's own printf family, which its C++ library chooses by default;
+// the Microsoft runtime's would read it as a double and print nonsense.
+#if defined(__MINGW32__) && !(defined(__USE_MINGW_ANSI_STDIO) && __USE_MINGW_ANSI_STDIO)
+#error "FormatFixed needs MinGW's printf family (__USE_MINGW_ANSI_STDIO=1) for long double"
+#endif
+
 namespace exam {
 
 std::size_t Utf8Length(const std::string& text) {

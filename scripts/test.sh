@@ -1,22 +1,78 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything with warnings as errors and runs the whole test suite;
-# then builds the tests of the core, the content and the archive once more with AddressSanitizer
-# and UndefinedBehaviorSanitizer (in build-sanitize/, or $ORVID_SANITIZE_BUILD_DIR) and runs them.
+# The whole test suite, in timed phases (a table of their times closes the run):
+#   setup      the Debian packages of scripts/setup.sh --test
+#   build      everything with warnings as errors, in build/ (or $ORVID_BUILD_DIR)
+#   windows    the station for Windows (scripts/build-windows.sh), whenever Qt for Windows is at
+#              hand: in its cache folder or as a matching prebuilt cache archive; never Qt's own
+#              build from source, which takes hours
+#   tests      every test (the Windows ones under wine)
+#   sanitizers the tests of the core, the content and the archive built once more with
+#              AddressSanitizer and UndefinedBehaviorSanitizer (in build-sanitize/, or
+#              $ORVID_SANITIZE_BUILD_DIR)
+# A failing phase fails the run; the phases after it still run. With CI set, a Windows test that
+# is skipped fails: the MinGW core and backend tests always, the station's own whenever Qt for
+# Windows is at hand.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-bash "$here/scripts/setup.sh" --test
 build=${ORVID_BUILD_DIR:-$here/build}
 sanitize_build=${ORVID_SANITIZE_BUILD_DIR:-$here/build-sanitize}
 extra=${ORVID_CMAKE_ARGS:-}
 
-ORVID_CMAKE_ARGS="-DORVID_BUILD_TESTS=ON -DORVID_WERROR=ON $extra" bash "$here/scripts/build.sh"
 status=0
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600 || status=$?
+summary=()
+run_started=$(date +%s)
+minutes() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
+print_summary() {
+  echo
+  echo "== Time per phase (min:s)"
+  local line
+  for line in "${summary[@]}"; do echo "   $line"; done
+  printf '   %-12s %7s\n' total "$(minutes $(($(date +%s) - run_started)))"
+}
+trap print_summary EXIT
+# phase NAME COMMAND...: runs one phase, timed; returns its exit status and marks the run failed
+# when it fails.
+phase() {
+  local name=$1 started rc=0 result
+  shift
+  started=$(date +%s)
+  echo
+  echo "== [$name] $(date +%H:%M:%S)"
+  "$@" || rc=$?
+  result=ok
+  [ "$rc" -eq 0 ] || { result="FAILED ($rc)"; status=1; }
+  summary+=("$(printf '%-12s %7s  %s' "$name" "$(minutes $(($(date +%s) - started)))" "$result")")
+  return "$rc"
+}
+skipped_phase() { summary+=("$(printf '%-12s %7s  skipped: %s' "$1" - "$2")"); }
 
-echo "== The core, content and archive tests with AddressSanitizer and UndefinedBehaviorSanitizer"
-ORVID_BUILD_DIR=$sanitize_build \
-ORVID_CMAKE_ARGS="-DORVID_BUILD_TESTS=ON -DORVID_WERROR=ON -DORVID_SANITIZE=ON $extra" \
-  bash "$here/scripts/build.sh" sanitized-tests
-ctest --test-dir "$sanitize_build" -L sanitized --output-on-failure -j"$(nproc)" --timeout 600 ||
-  status=$?
+phase setup bash "$here/scripts/setup.sh" --test || exit 1
+
+build_all() {
+  ORVID_CMAKE_ARGS="-DORVID_BUILD_TESTS=ON -DORVID_WERROR=ON $extra" bash "$here/scripts/build.sh"
+}
+phase build build_all || true
+
+# The Windows station, when Qt for Windows needs no build from source.
+export ORVID_REQUIRE_WINDOWS=""
+[ -n "${CI:-}" ] && ORVID_REQUIRE_WINDOWS=toolchain
+if windows_cache=$(bash "$here/scripts/build-windows.sh" --cache-status); then
+  echo "$windows_cache"
+  [ -n "${CI:-}" ] && ORVID_REQUIRE_WINDOWS=station
+  phase windows bash "$here/scripts/build-windows.sh" || true
+else
+  echo "$windows_cache: the Windows station's tests are skipped (scripts/build-windows.sh builds it)"
+  skipped_phase windows "no Qt for Windows at hand"
+fi
+
+phase tests ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 900 || true
+
+sanitizers() {
+  ORVID_BUILD_DIR=$sanitize_build \
+  ORVID_CMAKE_ARGS="-DORVID_BUILD_TESTS=ON -DORVID_WERROR=ON -DORVID_SANITIZE=ON $extra" \
+    bash "$here/scripts/build.sh" sanitized-tests &&
+  ctest --test-dir "$sanitize_build" -L sanitized --output-on-failure -j"$(nproc)" --timeout 600
+}
+phase sanitizers sanitizers || true
+
 exit "$status"

@@ -3,16 +3,20 @@
 # own desktop with its taskbar (explorer /desktop), real X input through xdotool, and from outside
 # what wine lets us see: the taskbar, the pointer, the windows (a probe program in the same wine
 # desktop), the keyboard layouts and sounds the station asked for (wine's trace of user32 and
-# winmm), then the report file and the results database the station saved.
-#   windows_station_e2e.sh <source dir> <work dir> [<Windows build dir>]
+# winmm), then the report file and the results database the station saved. The examination runs
+# with scripted clocks (scripted_clock.h) in a Russian locale, and its report file must be, line
+# for line, the one the Linux station writes for the same keys (report_reference).
+#   windows_station_e2e.sh <source dir> <work dir> <report_reference> [<Windows build dir>]
 # Exits 77 (the test is skipped) when there is no Windows build (scripts/build-windows.sh makes
 # one) or a tool is missing.
 set -euo pipefail
 src=$1
 work=$2
-winbuild=${3:-$src/build-windows}
+report_reference=$3
+winbuild=${4:-${ORVID_WINDOWS_BUILD_DIR:-$src/build-windows}}
 
-skip() { echo "SKIPPED: $*"; exit 77; }
+windows_test_needs=station
+. "$src/tests/e2e/windows_skip.sh"
 program_dir=$(ls -d "$src"/dist/orvid-figure-*-windows-x86_64 2>/dev/null | sort -V | tail -n1 || true)
 [ -n "$program_dir" ] && [ -e "$program_dir/orvid-figure.exe" ] \
   || skip "no Windows build in $src/dist (bash scripts/build-windows.sh makes it)"
@@ -35,6 +39,9 @@ mkdir -p "$out"
 export HOME="$work/home" WINEPREFIX="$work/prefix" WINEARCH=win64
 export WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_DOCUMENTS_DIR
+# A station in Russia: wine takes its regional formats (and the Linux reference its own) from this.
+unset LC_ALL LC_TIME LC_NUMERIC LANGUAGE
+export LANG=ru_RU.UTF-8
 # Wine hands the environment to Windows programs: Qt for Windows must pick its own platform.
 unset QT_QPA_PLATFORM QT_QPA_PLATFORM_PLUGIN_PATH QT_PLUGIN_PATH
 title='ORVID - Тест пространственного мышления "Фигуры"'
@@ -156,9 +163,9 @@ pass "closing the station brings the taskbar back"
 
 # ---- the whole examination on the station built with a short test ----
 limit_ms=45000
-echo "== station_e2e.exe $limit_ms: the whole examination"
+echo "== station_e2e.exe $limit_ms --scripted-clock: the whole examination"
 log2="$work/station_e2e.log"
-(cd "$app" && WINEDEBUG=$trace exec "$wine" station_e2e.exe "$limit_ms" </dev/null >"$log2" 2>&1) &
+(cd "$app" && WINEDEBUG=$trace exec "$wine" station_e2e.exe "$limit_ms" --scripted-clock </dev/null >"$log2" 2>&1) &
 spid=$!
 pids+=($spid)
 WAIT=60 wait_until window_shown "$title" || fail "the test station's window did not appear"
@@ -257,4 +264,11 @@ done
 stored=$(sqlite3 "$database" "SELECT value FROM json_each((SELECT report FROM examination ORDER BY id DESC LIMIT 1)) ORDER BY key")
 [ "$stored" = "$text" ] || fail "the report in the database differs from the report file"
 pass "report: title, identification, the 20 tasks with answers 2, 4, 5; the same in the database"
+
+# The same keys to the Linux station with the same clocks: the same report, line for line.
+linux_report=$("$report_reference" "$work/linux" 0417 "Петров П.П." F1 2 Right 4 Left Right Right 5) \
+  || fail "the Linux station's reference report was not made"
+diff -u --label "Linux: ${linux_report##*/}" --label "Windows: ${report##*/}" "$linux_report" <(tr -d '\r' <"$report") \
+  >"$work/report.diff" || { cat "$work/report.diff"; fail "the Windows station's report differs from the Linux station's"; }
+pass "the report file is line for line the Linux station's for the same keys and times ($(wc -l <"$linux_report") lines)"
 echo "all passed; screenshots and logs in $work"
