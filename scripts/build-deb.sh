@@ -58,13 +58,14 @@ cppflags="$(dpkg-buildflags --get CPPFLAGS)"
 cxxflags="$(dpkg-buildflags --get CXXFLAGS) $cppflags"
 cflags="$(dpkg-buildflags --get CFLAGS) $cppflags"
 ldflags="$(dpkg-buildflags --get LDFLAGS)"
+mkdir -p "$build"
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DORVID_BUILD_TESTS=OFF -DORVID_WERROR=ON "${launcher[@]}" \
   -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_C_FLAGS="$cflags" \
-  -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" >"$build.configure.log" 2>&1 \
-  || { tail -n 40 "$build.configure.log" >&2; die "the configuration failed"; }
+  -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" >"$build/orvid-configure.log" 2>&1 \
+  || { tail -n 40 "$build/orvid-configure.log" >&2; die "the configuration failed"; }
 nice -n 5 cmake --build "$build" --parallel "${ORVID_JOBS:-$(nproc)}" >&2
 
 log "Installing into $stage"
