@@ -10,6 +10,8 @@
 # Usage: scripts/build-deb.sh [--lintian]
 #   --lintian   also check the package with lintian (no error and no warning may remain)
 # Environment:
+#   ORVID_DEB_VERSION      the package's version (default: the project's)
+#   ORVID_DEB_DIST         the folder the package goes to (default: dist/)
 #   ORVID_DEB_MAINTAINER   the package's Maintainer field
 #   ORVID_JOBS             parallel build jobs (default: the number of CPUs)
 set -euo pipefail
@@ -28,10 +30,11 @@ log() { printf '\n== %s\n' "$*" >&2; }
 
 version="$(sed -n 's/^project(OrvidFigure VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
 [ -n "$version" ] || die "no project version in CMakeLists.txt"
+version="${ORVID_DEB_VERSION:-$version}"
 arch="$(dpkg --print-architecture)"
 maintainer="${ORVID_DEB_MAINTAINER:-ORVID <orvid-figure@orvid.ru>}"
 build="${ORVID_DEB_BUILD_DIR:-$root/build-deb}"
-dist="$root/dist"
+dist="${ORVID_DEB_DIST:-$root/dist}"
 deb="$dist/orvid-figure_${version}_${arch}.deb"
 stage="$build/package"
 umask 022

@@ -81,7 +81,7 @@ packages=(
   build-essential cmake ninja-build pkg-config dpkg-dev xz-utils tcl
   qt6-base-dev qt6-base-dev-tools
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  nsis zip perl
+  nsis zip perl qt6-translations-l10n
 )
 install_packages() {
   local missing=() p
@@ -452,6 +452,7 @@ ship_dependencies() {
 # formats of its content (GIF, ICO).
 plugins=(platforms/qwindows.dll styles/qwindowsvistastyle.dll sqldrivers/qsqlite.dll sqldrivers/qsqlpsql.dll
          imageformats/qgif.dll imageformats/qico.dll)
+qt_translations=(/usr/share/qt6/translations/qtbase_ru.qm)
 make_folder() {
   log "Making $folder"
   rm -rf "$folder"
@@ -478,8 +479,16 @@ make_folder() {
   # Release files carry no debugging sections.
   find "$folder" \( -name '*.dll' -o -name '*.exe' -o -name '*.com' \) -exec "$triplet-strip" --strip-unneeded {} +
   cp "$root/content/mainicon.ico" "$folder/icon.ico"
-  # Qt looks for its plugins next to the program.
-  printf '[Paths]\nPrefix=.\nPlugins=.\n' >"$folder/qt.conf"
+  # Qt's own texts in Russian (the standard dialogs' buttons, the edit fields' menus): Debian's
+  # translations of the same Qt version, files that do not depend on the platform.
+  mkdir -p "$folder/translations"
+  local qm
+  for qm in "${qt_translations[@]}"; do
+    [ -e "$qm" ] || die "$qm is missing (qt6-translations-l10n)"
+    cp "$qm" "$folder/translations/"
+  done
+  # Qt looks for its plugins and translations next to the program.
+  printf '[Paths]\nPrefix=.\nPlugins=.\nTranslations=translations\n' >"$folder/qt.conf"
   sed 's/$/\r/' "$root/packaging/windows/README.txt" >"$folder/README.txt"
 }
 

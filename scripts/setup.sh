@@ -14,6 +14,7 @@ run_packages=(
   libsndfile1-dev
   libx11-dev libxtst-dev libxi-dev
   fonts-liberation fonts-dejavu-core
+  qt6-translations-l10n
 )
 
 # The test suite, the benchmarks and the content generator.
@@ -25,6 +26,10 @@ test_packages=(
   sqlite3 python3 desktop-file-utils
   poppler-utils
   postgresql openssl
+  # The Windows station (scripts/build-windows.sh) and what a Windows desktop shows under wine.
+  nsis zip xz-utils fonts-wine
+  # The Debian package (scripts/build-deb.sh) and its test in a clean Debian 12.
+  dpkg-dev lintian appstream man-db debootstrap
 )
 
 case "${1:-}" in

@@ -9,6 +9,9 @@
 #   sanitizers the tests of the core, the content and the archive built once more with
 #              AddressSanitizer and UndefinedBehaviorSanitizer (in build-sanitize/, or
 #              $ORVID_SANITIZE_BUILD_DIR)
+#   package    the Debian package (scripts/build-deb.sh, in build-deb/) checked by lintian, then
+#              installed, run, upgraded, removed and purged in a clean Debian 12 (a debootstrap
+#              kept in build-deb/chroot/ for later runs)
 # A failing phase fails the run; the phases after it still run. With CI set, a Windows test that
 # is skipped fails: the MinGW core and backend tests always, the station's own whenever Qt for
 # Windows is at hand.
@@ -22,26 +25,34 @@ status=0
 summary=()
 run_started=$(date +%s)
 minutes() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
+# The processor time (user and system, in seconds) of this script's finished children: on a busy
+# machine it tells what a phase costs better than the time on the clock.
+ticks=$(getconf CLK_TCK)
+cpu_seconds() { awk -v t="$ticks" '{ print int(($16 + $17) / t) }' "/proc/$$/stat"; }
+run_cpu=$(cpu_seconds)
 print_summary() {
   echo
-  echo "== Time per phase (min:s)"
+  echo "== Time per phase (min:s on the clock, and processor time of all cores)"
   local line
   for line in "${summary[@]}"; do echo "   $line"; done
-  printf '   %-12s %7s\n' total "$(minutes $(($(date +%s) - run_started)))"
+  printf '   %-12s %7s  cpu %7s\n' total "$(minutes $(($(date +%s) - run_started)))" \
+    "$(minutes $(($(cpu_seconds) - run_cpu)))"
 }
 trap print_summary EXIT
 # phase NAME COMMAND...: runs one phase, timed; returns its exit status and marks the run failed
 # when it fails.
 phase() {
-  local name=$1 started rc=0 result
+  local name=$1 started cpu rc=0 result
   shift
   started=$(date +%s)
+  cpu=$(cpu_seconds)
   echo
   echo "== [$name] $(date +%H:%M:%S)"
   "$@" || rc=$?
   result=ok
   [ "$rc" -eq 0 ] || { result="FAILED ($rc)"; status=1; }
-  summary+=("$(printf '%-12s %7s  %s' "$name" "$(minutes $(($(date +%s) - started)))" "$result")")
+  summary+=("$(printf '%-12s %7s  cpu %7s  %s' "$name" "$(minutes $(($(date +%s) - started)))" \
+    "$(minutes $(($(cpu_seconds) - cpu)))" "$result")")
   return "$rc"
 }
 skipped_phase() { summary+=("$(printf '%-12s %7s  skipped: %s' "$1" - "$2")"); }
@@ -74,5 +85,21 @@ sanitizers() {
   ctest --test-dir "$sanitize_build" -L sanitized --output-on-failure -j"$(nproc)" --timeout 600
 }
 phase sanitizers sanitizers || true
+
+package() {
+  local deb_build=${ORVID_DEB_BUILD_DIR:-$here/build-deb} deb previous
+  ORVID_DEB_BUILD_DIR=$deb_build bash "$here/scripts/build-deb.sh" --lintian || return 1
+  deb=$(ls -t "$here"/dist/orvid-figure_*.deb | head -n1)
+  # The same program as an earlier version, for the upgrade.
+  ORVID_DEB_BUILD_DIR=$deb_build ORVID_DEB_DIST=$deb_build/previous \
+    ORVID_DEB_VERSION="$(dpkg-deb -f "$deb" Version)~previous" bash "$here/scripts/build-deb.sh" || return 1
+  previous=$(ls -t "$deb_build"/previous/orvid-figure_*.deb | head -n1)
+  local rc=0
+  bash "$here/tests/package/deb_chroot_test.sh" "$here" "$deb" "$previous" "$deb_build/chroot" || rc=$?
+  # Skipped (not root, no debootstrap): a failure only under CI.
+  if [ "$rc" -eq 77 ] && [ -z "${CI:-}" ]; then rc=0; fi
+  return "$rc"
+}
+phase package package || true
 
 exit "$status"

@@ -63,6 +63,12 @@ fail() {
 }
 pass() { echo "ok   $*"; }
 
+# What a Windows desktop has: its fonts (captions, buttons, the results window's faces).
+[ -e /usr/share/wine/fonts/tahoma.ttf ] || skip "wine's fonts are not installed (fonts-wine; scripts/setup.sh installs it)"
+# Qt's own texts in Russian travel with the program.
+[ -s "$program_dir/translations/qtbase_ru.qm" ] && grep -qx 'Translations=translations' "$program_dir/qt.conf" \
+  || fail "the program folder lacks Qt's Russian translations (translations/qtbase_ru.qm, qt.conf)"
+
 # Retries a command for up to $WAIT seconds (default 20: wine is slower than a native program).
 wait_until() {
   local tries=$(( ${WAIT:-20} * 10 ))
@@ -109,6 +115,15 @@ window_shown() { ! probe_is "window $1" none; }
 window_gone() { probe_is "window $1" none; }
 WAIT=60 wait_until taskbar_shown || fail "the desktop has no taskbar: $(probe taskbar)"
 pass "wine's desktop with its taskbar ($(probe taskbar))"
+sleep 1
+shot 00-desktop
+# The desktop's colour, and the rows of the screen the taskbar takes.
+desktop_colour=$(convert "$out/00-desktop.png" -format '%[hex:p{640,300}]' info:)
+read -r _ taskbar_y _ taskbar_h < <(probe taskbar | cut -d' ' -f2-)
+desktop_pixels_in_taskbar_strip() {
+  convert "$1" -crop "${desktop_size%x*}x${taskbar_h}+0+${taskbar_y}" +repage -fill black +opaque "#$desktop_colour" \
+    -fill white -opaque "#$desktop_colour" -format '%[fx:round(mean*w*h)]' info:
+}
 
 # Key presses go to the window wine has in front.
 key() { xdotool key --delay 80 "$@"; sleep 0.2; }
@@ -145,10 +160,14 @@ pass "the start sound was played from memory ($(grep -m1 -o 'ParentChunk ckid=RI
 [[ "$(layouts "$log1")" == "00000409"* ]] || fail "no English layout asked for at the start: $(layouts "$log1")"
 pass "the English layout (00000409) asked for at the start"
 read -r mx my mw mh < <(probe "window $title")
-((mw >= 1200 && mh >= 740)) || fail "the station's window is not maximized ($mx $my $mw $mh)"
-pass "the window fills the desktop ($mw x $mh)"
+((mx <= 0 && my <= 0 && mx + mw >= ${desktop_size%x*} && my + mh >= ${desktop_size#*x})) \
+  || fail "the station's window does not cover the screen ($mx $my $mw $mh on $desktop_size)"
 sleep 1
 shot 01-signin
+# Where the taskbar was, the station's window, not the desktop.
+strip=$(desktop_pixels_in_taskbar_strip "$out/01-signin.png")
+[ "$strip" -eq 0 ] || fail "$strip pixels of the taskbar's strip show the desktop (01-signin.png)"
+pass "the window covers the whole screen ($mx $my $mw $mh), the taskbar's strip included"
 window_menu_last_item 02-window-menu
 wait_until window_shown "$about_title" || fail "the window menu's last item did not open the About window"
 pass "the window menu's \"О программе\" opens the About window"
@@ -203,6 +222,14 @@ read -r px py < <(probe cursor)
 if ((px < 999 || px > 1000 || py < 119 || py > 120)); then fail "the pointer is at ($px,$py), not at (1000,120)"; fi
 pass "instruction screen; the pointer at ($px,$py) for (1000,120)"
 shot 08-instruction
+strip=$(desktop_pixels_in_taskbar_strip "$out/08-instruction.png")
+[ "$strip" -eq 0 ] || fail "$strip pixels of the taskbar's strip show the desktop (08-instruction.png)"
+
+# The examinee is at the station now: the window menu's "О программе" without Ctrl does nothing.
+window_menu_last_item 08b-window-menu-examinee
+sleep 3
+window_gone "$about_title" || fail "the window menu's About opened without Ctrl in front of the examinee"
+pass "without Ctrl the window menu's \"О программе\" does nothing in front of the examinee"
 
 key F1
 sleep 1
@@ -226,6 +253,19 @@ key Left
 key 1
 sleep 0.5
 shot 11-finished
+
+# The operator holds Ctrl: the window menu's "О программе" acts.
+key alt+space
+sleep 0.5
+key Up
+xdotool keydown ctrl
+key Return
+xdotool keyup ctrl
+wait_until window_shown "$about_title" || fail "the window menu's About with Ctrl held did not open the About window"
+pass "with Ctrl held the window menu's \"О программе\" opens the About window"
+shot 12-about-with-ctrl
+probe "close $about_title" >/dev/null
+wait_until window_gone "$about_title" || fail "the About window did not close"
 
 probe "close $title" >/dev/null
 for _ in $(seq 300); do kill -0 "$spid" 2>/dev/null || break; sleep 0.1; done
