@@ -41,9 +41,11 @@ std::string FormatFixed(long double value, int width, int decimals,
 
     const bool negative = text.front() == '-';
     if (negative) text.remove_prefix(1);
-    std::string digits;  // the 18 significant digits, d.ddd... without the point
+    // The 18 significant digits, d.ddd... without the point: whatever the C library's locale
+    // makes of that point (a window program runs in the user's locale, where it may be a comma).
+    std::string digits;
     for (char c : text.substr(0, text.find('e')))
-        if (c != '.') digits += c;
+        if (c >= '0' && c <= '9') digits += c;
     const int exponent = std::atoi(text.data() + text.find('e') + 1);
 
     // keep = digits up to and including the last shown decimal

@@ -42,11 +42,16 @@ public:
 
     bool NativeEvent(const QByteArray&, void* message, qintptr* result) override {
         const MSG* msg = static_cast<const MSG*>(message);
+        // The window menu opens: was Ctrl held (a Ctrl+click on the title bar's icon)?
+        if (msg->message == WM_INITMENUPOPUP && HIWORD(msg->lParam) != 0)
+            m_ctrlAtMenuOpen = GetKeyState(VK_CONTROL) < 0;
         if (msg->message == WM_SYSCOMMAND) {
+            const bool ctrl = m_ctrlAtMenuOpen || GetKeyState(VK_CONTROL) < 0;
+            m_ctrlAtMenuOpen = false;
             // From the identification on, the examinee is at the station: the About command of
-            // the window menu, chosen without Ctrl, is the examinee's stray choice and does nothing.
-            if (msg->wParam == exam::AboutCommandId && m_aboutNeedsCtrl && m_aboutNeedsCtrl() &&
-                GetKeyState(VK_CONTROL) >= 0) {
+            // the window menu, chosen without Ctrl (neither held when the menu opened nor when
+            // the item was chosen), is the examinee's stray choice and does nothing.
+            if (msg->wParam == exam::AboutCommandId && m_aboutNeedsCtrl && m_aboutNeedsCtrl() && !ctrl) {
                 *result = 0;
                 return true;
             }
@@ -83,6 +88,7 @@ private:
 
     std::function<void(std::uint32_t)> m_onSystemCommand;
     std::function<bool()> m_aboutNeedsCtrl;
+    bool m_ctrlAtMenuOpen = false;
 };
 
 }  // namespace

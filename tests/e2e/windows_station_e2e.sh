@@ -39,9 +39,9 @@ mkdir -p "$out"
 export HOME="$work/home" WINEPREFIX="$work/prefix" WINEARCH=win64
 export WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_DOCUMENTS_DIR
-# A station in Russia: wine takes its regional formats (and the Linux reference its own) from this.
-unset LC_ALL LC_TIME LC_NUMERIC LANGUAGE
-export LANG=ru_RU.UTF-8
+# A station in Russia: the stations (wine's programs and the Linux reference) run with this
+# locale and take their regional formats from it; the X tools keep one this machine has.
+russian=(env LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8)
 # Wine hands the environment to Windows programs: Qt for Windows must pick its own platform.
 unset QT_QPA_PLATFORM QT_QPA_PLATFORM_PLUGIN_PATH QT_PLUGIN_PATH
 title='ORVID - Тест пространственного мышления "Фигуры"'
@@ -119,7 +119,7 @@ sleep 1
 shot 00-desktop
 # The desktop's colour, and the rows of the screen the taskbar takes.
 desktop_colour=$(convert "$out/00-desktop.png" -format '%[hex:p{640,300}]' info:)
-read -r _ taskbar_y _ taskbar_h < <(probe taskbar | cut -d' ' -f2-)
+read -r _ _ taskbar_y _ taskbar_h <<<"$(probe taskbar)"
 desktop_pixels_in_taskbar_strip() {
   convert "$1" -crop "${desktop_size%x*}x${taskbar_h}+0+${taskbar_y}" +repage -fill black +opaque "#$desktop_colour" \
     -fill white -opaque "#$desktop_colour" -format '%[fx:round(mean*w*h)]' info:
@@ -149,7 +149,7 @@ trace="-all,trace+keyboard,fixme+keyboard,trace+winmm,err+all"
 # ---- the program as shipped: start, taskbar, layout, start sound, the window menu's About ----
 echo "== orvid-figure.exe"
 log1="$work/orvid-figure.log"
-(cd "$app" && WINEDEBUG=$trace exec "$wine" orvid-figure.exe >"$log1" 2>&1) &
+(cd "$app" && WINEDEBUG=$trace exec "${russian[@]}" "$wine" orvid-figure.exe >"$log1" 2>&1) &
 apid=$!
 pids+=($apid)
 WAIT=60 wait_until window_shown "$title" || fail "the station's window did not appear"
@@ -184,7 +184,7 @@ pass "closing the station brings the taskbar back"
 limit_ms=45000
 echo "== station_e2e.exe $limit_ms --scripted-clock: the whole examination"
 log2="$work/station_e2e.log"
-(cd "$app" && WINEDEBUG=$trace exec "$wine" station_e2e.exe "$limit_ms" --scripted-clock </dev/null >"$log2" 2>&1) &
+(cd "$app" && WINEDEBUG=$trace exec "${russian[@]}" "$wine" station_e2e.exe "$limit_ms" --scripted-clock </dev/null >"$log2" 2>&1) &
 spid=$!
 pids+=($spid)
 WAIT=60 wait_until window_shown "$title" || fail "the test station's window did not appear"
@@ -254,16 +254,19 @@ key 1
 sleep 0.5
 shot 11-finished
 
-# The operator holds Ctrl: the window menu's "О программе" acts.
-key alt+space
-sleep 0.5
-key Up
+# The operator opens the window menu with Ctrl held (a Ctrl+click on the title bar's icon): its
+# "О программе" acts.
+# (the maximized window's border is off the screen: its icon is at the screen's top left corner)
 xdotool keydown ctrl
-key Return
+xdotool mousemove 10 9 click 1
 xdotool keyup ctrl
+sleep 0.5
+shot 12-window-menu-with-ctrl
+key Up
+key Return
 wait_until window_shown "$about_title" || fail "the window menu's About with Ctrl held did not open the About window"
 pass "with Ctrl held the window menu's \"О программе\" opens the About window"
-shot 12-about-with-ctrl
+shot 13-about-with-ctrl
 probe "close $about_title" >/dev/null
 wait_until window_gone "$about_title" || fail "the About window did not close"
 
@@ -306,7 +309,7 @@ stored=$(sqlite3 "$database" "SELECT value FROM json_each((SELECT report FROM ex
 pass "report: title, identification, the 20 tasks with answers 2, 4, 5; the same in the database"
 
 # The same keys to the Linux station with the same clocks: the same report, line for line.
-linux_report=$("$report_reference" "$work/linux" 0417 "Петров П.П." F1 2 Right 4 Left Right Right 5) \
+linux_report=$("${russian[@]}" "$report_reference" "$work/linux" 0417 "Петров П.П." F1 2 Right 4 Left Right Right 5) \
   || fail "the Linux station's reference report was not made"
 diff -u --label "Linux: ${linux_report##*/}" --label "Windows: ${report##*/}" "$linux_report" <(tr -d '\r' <"$report") \
   >"$work/report.diff" || { cat "$work/report.diff"; fail "the Windows station's report differs from the Linux station's"; }
