@@ -10,7 +10,8 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "exam/constants.h"
+#include "exam/norms.h"
+#include "exam/outcome.h"
 #include "station/window/clocks.h"
 
 namespace results {
@@ -95,11 +96,13 @@ QString ReadRows(QSqlDatabase& db, std::vector<ExamListRow>& rows) {
     q.finish();
     if (unscored.empty()) return {};
     // Examinations without a stored score: what their recorded tasks give so far.
-    if (!q.exec(QStringLiteral(
-            "SELECT t.examination_id, sum(t.answer = t.answer_key), sum(t.answer <> -1), "
-            "avg(CASE WHEN t.answer <> -1 THEN t.seconds END) FROM task_result t "
-            "JOIN examination e ON e.id = t.examination_id "
-            "WHERE e.status <> 'complete' OR e.correct IS NULL GROUP BY t.examination_id")))
+    static const QString unscoredTotals =
+        QStringLiteral("SELECT t.examination_id, sum(%1), sum(%2), avg(CASE WHEN %2 THEN t.seconds END) "
+                       "FROM task_result t JOIN examination e ON e.id = t.examination_id "
+                       "WHERE e.status <> 'complete' OR e.correct IS NULL GROUP BY t.examination_id")
+            .arg(QString::fromStdString(exam::RightSql("t.answer", "t.answer_key")),
+                 QString::fromStdString(exam::AnsweredSql("t.answer", "t.answer_key")));
+    if (!q.exec(unscoredTotals))
         return ErrorText(q.lastError());
     while (q.next()) {
         const auto found = unscored.find(q.value(0).toLongLong());
@@ -160,10 +163,11 @@ ExamListRow ListRowOf(const archive::ExamRecord& record) {
         double seconds = 0;
         for (int k = 1; k <= exam::TaskCount; ++k) {
             const exam::TaskResult& t = record.tasks[k];
-            if (t.Answer == exam::NoAnswer) continue;
+            const exam::Outcome outcome = exam::OutcomeOf(k, t.Answer);
+            if (!exam::IsAnswered(outcome)) continue;
             ++answered;
             seconds += t.Seconds;
-            if (t.Answer == exam::AnswerKey[k]) ++correct;
+            if (exam::IsRight(outcome)) ++correct;
         }
         r.correct = correct;
         r.answered = answered;
@@ -191,6 +195,12 @@ QString ExamListModel::DateTimeText(const QDateTime& t) const {
 void ExamListModel::SetRows(std::vector<ExamListRow> rows) {
     beginResetModel();
     m_rows = std::move(rows);
+    std::vector<exam::GroupCandidate> candidates;
+    candidates.reserve(m_rows.size());
+    for (const ExamListRow& r : m_rows)
+        candidates.push_back({r.code.toStdString(), r.sortTime, r.id, r.status == archive::ExamStatus::Complete});
+    const std::vector<exam::GroupRole> roles = exam::AssignGroupRoles(candidates);
+    for (std::size_t i = 0; i < m_rows.size(); ++i) m_rows[i].retest = roles[i] == exam::GroupRole::Retest;
     m_order.resize(m_rows.size());
     for (size_t i = 0; i < m_rows.size(); ++i) m_order[i] = static_cast<int>(i);
     Reorder();
@@ -313,7 +323,9 @@ QVariant ExamListModel::data(const QModelIndex& index, int role) const {
                 case DateColumn: return DateTimeText(r.identifiedAt);
                 case CodeColumn: return r.code;
                 case NameColumn: return r.name;
-                case StatusColumn: return archive::StatusText(r.status);
+                case StatusColumn:
+                    // Only a completed examination is a retest.
+                    return r.retest ? QStringLiteral("повторное") : archive::StatusText(r.status);
                 case ScoreColumn:
                     return r.answered < 0 ? QString()
                                           : QStringLiteral("%1 из %2").arg(r.correct).arg(r.answered);
@@ -333,6 +345,9 @@ QVariant ExamListModel::data(const QModelIndex& index, int role) const {
                 return QColor(Qt::darkGray);
             return {};
         case Qt::ToolTipRole:
+            if (r.retest && index.column() == StatusColumn)
+                return QStringLiteral("Завершено. Повторное обследование кода %1: в нормы не входит "
+                                      "(входит первое завершённое), его балл завышен практикой").arg(r.code);
             if (!complete && (index.column() == ScoreColumn || index.column() == MeanColumn))
                 return QStringLiteral("Обследование не завершено: по ответам, записанным до %1")
                     .arg(r.status == archive::ExamStatus::Interrupted ? QStringLiteral("прерывания")
