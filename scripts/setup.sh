@@ -13,7 +13,7 @@ run_packages=(
   qt6-qpa-plugins libqt6sql6-psql
   libsndfile1-dev
   libx11-dev libxtst-dev libxi-dev
-  fonts-liberation fonts-dejavu-core
+  fonts-liberation fonts-dejavu-core fonts-symbola
   qt6-translations-l10n
 )
 
@@ -22,6 +22,7 @@ test_packages=(
   git libgtest-dev libgmock-dev libbenchmark-dev
   libgif-dev
   xvfb xauth openbox xdotool x11-xkb-utils x11-utils imagemagick pulseaudio pulseaudio-utils
+  libxdamage-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64
   sqlite3 python3 desktop-file-utils
   poppler-utils
