@@ -14,7 +14,7 @@ run_packages=(
   libsndfile1-dev
   libx11-dev libxtst-dev libxi-dev
   nettle-dev libpulse-dev
-  fonts-liberation fonts-dejavu-core
+  fonts-liberation fonts-dejavu-core fonts-symbola
 )
 
 # The test suite, the benchmarks and the content generator.

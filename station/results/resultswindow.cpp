@@ -31,8 +31,10 @@
 #include <unordered_set>
 
 #include "charts.h"
+#include "elidedlabel.h"
 #include "examlist.h"
 #include "reportpage.h"
+#include "reportpane.h"
 #include "statsview.h"
 #include "station/archive/csvexport.h"
 #include "station/central/centralcsv.h"
@@ -214,7 +216,7 @@ ResultsWindow::ResultsWindow(QString databasePath, QLocale locale, QString centr
     auto* detail = new QWidget(split);
     auto* detailLayout = new QVBoxLayout(detail);
     detailLayout->setContentsMargins(0, 4, 0, 0);
-    m_heading = new QLabel(detail);
+    m_heading = new ElidedLabel(detail);
     m_heading->setObjectName(QStringLiteral("Heading"));
     QFont headingFont = m_heading->font();
     headingFont.setBold(true);
@@ -222,14 +224,7 @@ ResultsWindow::ResultsWindow(QString databasePath, QLocale locale, QString centr
     m_heading->setTextInteractionFlags(Qt::TextSelectableByMouse);
     detailLayout->addWidget(m_heading);
     auto* sides = new QSplitter(Qt::Horizontal, detail);
-    m_report = new QPlainTextEdit(sides);
-    m_report->setObjectName(QStringLiteral("Report"));
-    m_report->setReadOnly(true);
-    m_report->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont mono(ReportFontFamily());
-    mono.setStyleHint(QFont::Monospace);
-    mono.setPixelSize(12);
-    m_report->setFont(mono);
+    m_report = new ReportPane(m_locale, sides);
     auto* charts = new QWidget(sides);
     auto* chartsLayout = new QVBoxLayout(charts);
     chartsLayout->setContentsMargins(0, 0, 0, 0);
@@ -242,7 +237,8 @@ ResultsWindow::ResultsWindow(QString databasePath, QLocale locale, QString centr
     chartsLayout->addWidget(m_pathChart);
     sides->addWidget(m_report);
     sides->addWidget(charts);
-    sides->setSizes({480, 720});
+    // The report as wide as its usual lines, the charts the rest (sizes grow in proportion).
+    sides->setSizes({m_report->sizeHint().width(), width() - 24 - m_report->sizeHint().width()});
     detailLayout->addWidget(sides, 1);
     split->addWidget(detail);
     split->setSizes({280, 460});
@@ -485,7 +481,7 @@ void ResultsWindow::Show(std::optional<archive::ExamRecord> record, QString stat
                                       : QStringLiteral("В архиве пока нет обследований."));
         else
             m_heading->setText(QStringLiteral("Выберите обследование в списке."));
-        m_report->clear();
+        m_report->SetRecord(nullptr);
         emit ExamShown();
         return;
     }
@@ -495,7 +491,7 @@ void ResultsWindow::Show(std::optional<archive::ExamRecord> record, QString stat
                           .arg(r.name, r.code, IdentifiedText(r, m_locale), archive::StatusText(r.status));
     if (!m_shownStation.isEmpty()) heading += QStringLiteral(" · станция «%1»").arg(m_shownStation);
     m_heading->setText(heading);
-    m_report->setPlainText(ReportLinesOf(r, m_locale).join(u'\n'));
+    m_report->SetRecord(&r);
     emit ExamShown();
 }
 
@@ -525,7 +521,7 @@ void ResultsWindow::PrintShown() {
     dialog.setWindowTitle(QStringLiteral("Печать отчёта"));
     if (dialog.exec() != QDialog::Accepted) return;
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    const QString error = PrintReport(printer, *m_shown, m_locale);
+    const QString error = PrintReport(printer, *m_shown, m_locale, NormsPlacement(this));
     QApplication::restoreOverrideCursor();
     if (!error.isEmpty())
         QMessageBox::warning(this, windowTitle(), QStringLiteral("Не удалось напечатать отчёт: %1.").arg(error));
@@ -533,7 +529,7 @@ void ResultsWindow::PrintShown() {
 
 QString ResultsWindow::SavePdf(const QString& path) {
     if (!m_shown) return QStringLiteral("обследование не выбрано");
-    return WriteReportPdf(path, *m_shown, m_locale);
+    return WriteReportPdf(path, *m_shown, m_locale, NormsPlacement(this));
 }
 
 void ResultsWindow::AskPdf() {

@@ -20,6 +20,7 @@ class QTableView;
 namespace results {
 
 class ExamListModel;
+class ReportPane;
 
 // One chart of the shown examination, drawn by the same function as on paper.
 class ChartView final : public QWidget {
@@ -112,7 +113,7 @@ private:
     QDateEdit* m_to = nullptr;
     QLabel* m_problem = nullptr;
     QLabel* m_heading = nullptr;
-    QPlainTextEdit* m_report = nullptr;
+    ReportPane* m_report = nullptr;
     ChartView* m_times = nullptr;
     ChartView* m_pathChart = nullptr;
     QLabel* m_count = nullptr;

@@ -29,7 +29,7 @@ TForm1::TForm1()
       m_platform(CreateWindowPlatform([this](std::uint32_t command) { SystemCommand(command); })),
       m_menu(*this, [this](std::uint32_t command) { SystemCommand(command); }) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QString::fromUtf8("ORVID - Тест пространственного мышления \"Фигуры\""));
+    setWindowTitle(QString::fromUtf8(Caption));
     setWindowIcon(QPixmap::fromImage(content::MainIcon()));
     setFont(DesignFont(Face::MsSansSerif, 11));
     QPalette palette = this->palette();
