@@ -90,6 +90,7 @@ protected:
 TEST_F(CentreResultsWindow, ShowsThisStationOrAllStationsWithTheirNames) {
     ResultsWindow window(m_first->ArchivePath(), m_locale, m_reader);
     window.show();
+    ASSERT_TRUE(Settled(window));
     ASSERT_TRUE(window.HasCentre());
     auto* scope = window.findChild<QComboBox*>(QStringLiteral("Scope"));
     ASSERT_NE(scope, nullptr);
@@ -219,6 +220,7 @@ TEST_F(CentreResultsWindow, AnUnreadableCentreIsSaidAndThisStationStillWorks) {
         EXPECT_NE(window.ExportCsv(csv), QString());
         EXPECT_FALSE(QFile::exists(csv));
         window.SetScope(ResultsWindow::Scope::ThisStation);
+        ASSERT_TRUE(Settled(window));
         EXPECT_EQ(window.Problem(), QString());
         EXPECT_EQ(window.Model()->rowCount(), 2);
     }

@@ -1,0 +1,141 @@
+#include "examlisting.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace archive {
+
+namespace {
+
+QString NewConnectionName() {
+    static QAtomicInt counter;
+    return QStringLiteral("orvid-archive-list-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+QString ErrorText(const QSqlError& error) {
+    QString text = error.databaseText();
+    if (text.isEmpty()) text = error.driverText();
+    return text.isEmpty() ? QStringLiteral("неизвестная ошибка") : text;
+}
+
+// Reads in one snapshot; the connection is read-only, so a station writing beside it is never
+// held up by more than the reading of one snapshot.
+QString ReadRows(QSqlDatabase& db, std::vector<ExamSummary>& rows) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                               "name = 'examination'")) ||
+        !q.next())
+        return ErrorText(q.lastError());
+    if (q.value(0).toInt() == 0) {
+        q.finish();
+        if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next())
+            return ErrorText(q.lastError());
+        return q.value(0).toInt() == 0 ? QString() : QStringLiteral("это не база результатов");
+    }
+    q.finish();
+    // Room for every row at once: ten thousand rows grown one by one move the whole list many times.
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM examination")) || !q.next())
+        return ErrorText(q.lastError());
+    rows.reserve(static_cast<size_t>(std::max<qint64>(0, q.value(0).toLongLong())));
+    q.finish();
+    if (!q.exec(QStringLiteral("SELECT id, code, name, identified_at, status, correct, answered, "
+                               "mean_seconds FROM examination ORDER BY id DESC")))
+        return ErrorText(q.lastError());
+    std::unordered_map<qint64, size_t> unscored;
+    while (q.next()) {
+        ExamSummary r;
+        r.id = q.value(0).toLongLong();
+        r.code = q.value(1).toString();
+        r.name = q.value(2).toString();
+        r.identifiedAt = WallTimeFromText(q.value(3).toString());
+        r.status = StatusFromKey(q.value(4).toString()).value_or(ExamStatus::Interrupted);
+        if (!q.value(5).isNull() && r.status == ExamStatus::Complete) {
+            r.correct = q.value(5).toInt();
+            r.answered = q.value(6).toInt();
+            if (r.answered > 0) r.meanSeconds = q.value(7).toDouble();
+        } else {
+            unscored.emplace(r.id, rows.size());
+        }
+        rows.push_back(std::move(r));
+    }
+    if (q.lastError().isValid()) return ErrorText(q.lastError());
+    q.finish();
+    if (unscored.empty()) return {};
+    // Examinations without a stored score: what their recorded tasks give so far.
+    if (!q.exec(QStringLiteral(
+            "SELECT t.examination_id, sum(t.answer = t.answer_key), sum(t.answer <> -1), "
+            "avg(CASE WHEN t.answer <> -1 THEN t.seconds END) FROM task_result t "
+            "JOIN examination e ON e.id = t.examination_id "
+            "WHERE e.status <> 'complete' OR e.correct IS NULL GROUP BY t.examination_id")))
+        return ErrorText(q.lastError());
+    while (q.next()) {
+        const auto found = unscored.find(q.value(0).toLongLong());
+        if (found == unscored.end()) continue;
+        ExamSummary& r = rows[found->second];
+        r.correct = q.value(1).toInt();
+        r.answered = q.value(2).toInt();
+        if (!q.value(3).isNull()) r.meanSeconds = q.value(3).toDouble();
+    }
+    if (q.lastError().isValid()) return ErrorText(q.lastError());
+    return {};
+}
+
+}  // namespace
+
+// Read by hand: ten thousand of them through QDate/QTime::fromString cost more than the query.
+QDateTime WallTimeFromText(const QString& text) {
+    const auto number = [&text](qsizetype at, qsizetype digits, bool* ok) {
+        int value = 0;
+        for (qsizetype i = at; i < at + digits; ++i) {
+            const int d = i < text.size() ? text[i].digitValue() : -1;
+            if (d < 0) *ok = false;
+            value = value * 10 + std::max(d, 0);
+        }
+        return value;
+    };
+    bool ok = text.size() >= 19 && text[4] == u'-' && text[7] == u'-' && text[10] == u'T' &&
+              text[13] == u':' && text[16] == u':';
+    const QDate date(number(0, 4, &ok), number(5, 2, &ok), number(8, 2, &ok));
+    const int ms = text.size() >= 23 && text[19] == u'.' ? number(20, 3, &ok) : 0;
+    const QTime time(number(11, 2, &ok), number(14, 2, &ok), number(17, 2, &ok), ms);
+    if (!ok || !date.isValid() || !time.isValid())
+        return WallTime(QDate::fromString(text.left(10), Qt::ISODate),
+                        QTime::fromString(text.mid(11), Qt::ISODateWithMs));
+    return WallTime(date, time);
+}
+
+QString ReadExamSummaries(const QString& path, std::vector<ExamSummary>& exams) {
+    exams.clear();
+    const QFileInfo info(path);
+    if (!info.exists()) return {};
+    if (info.isDir()) return QStringLiteral("на этом месте папка, а не файл базы");
+    const QString connection = NewConnectionName();
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000;QSQLITE_OPEN_READONLY"));
+        if (!db.open()) {
+            error = ErrorText(db.lastError());
+        } else {
+            // Mapped rather than read page by page: the list scans the whole examination table.
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA mmap_size=268435456"));
+            if (!db.transaction()) error = ErrorText(db.lastError());
+            if (error.isEmpty()) error = ReadRows(db, exams);
+            db.rollback();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (!error.isEmpty()) exams.clear();
+    return error;
+}
+
+}  // namespace archive

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+#include <QWidget>
+
+#include "station/archive/record.h"
+
+class QLabel;
+class QPlainTextEdit;
+
+namespace results {
+
+// One chart of the shown examination, drawn by the same function as on paper.
+class ChartView final : public QWidget {
+public:
+    enum class Kind { TaskTimes, Path };
+    ChartView(Kind kind, QWidget* parent = nullptr);
+    void SetRecord(const archive::ExamRecord* record);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Kind m_kind;
+    const archive::ExamRecord* m_record = nullptr;
+};
+
+// The lower half of the results window: the heading, the report and the charts of the shown
+// examination. It shows what it is given and reads nothing itself.
+class ExamDetailView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ExamDetailView(QLocale locale, QWidget* parent = nullptr);
+
+    // Shows the examination, and the station that kept it in a centre's list (empty otherwise).
+    // The record must live until the next call.
+    void ShowExam(const archive::ExamRecord& record, const QString& station);
+    // Shows no examination, with the heading saying why.
+    void ShowNothing(const QString& heading);
+    // Changes the heading only (a reading under way).
+    void SetHeading(const QString& heading);
+    QString Heading() const;
+
+private:
+    QLocale m_locale;
+    QLabel* m_heading = nullptr;
+    QPlainTextEdit* m_report = nullptr;
+    ChartView* m_times = nullptr;
+    ChartView* m_pathChart = nullptr;
+};
+
+}  // namespace results
