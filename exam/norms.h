@@ -56,7 +56,8 @@ std::vector<GroupRole> AssignGroupRoles(const std::vector<GroupCandidate>& candi
 // number, so that they can be checked on small worked examples). Tasks are numbered from 1: index
 // 0 of the per-task vectors is unused; scores run from 0 to `tasks`.
 struct GroupCounts {
-    explicit GroupCounts(std::int32_t tasks = TaskCount);
+    GroupCounts() : GroupCounts(TaskCount) {}
+    explicit GroupCounts(std::int32_t tasks);
     std::int32_t tasks = TaskCount;
     std::int32_t examinees = 0;
     std::vector<std::int32_t> byScore;  // examinees with each raw score

@@ -10,6 +10,7 @@
 #include "station/archive/archivecli.h"
 #include "station/central/centralcli.h"
 #include "station/results/resultsapp.h"
+#include "station/results/statscli.h"
 #include "station/signin/settingssignin.h"
 #include "station/signin/signincommand.h"
 #include "station/signin/terminal.h"
@@ -44,6 +45,11 @@ const CommandLineMode Modes[] = {
      central::RunCentralCommand},
     {"--central-init", "[ПОДКЛЮЧЕНИЕ]", "создать таблицы центрального хранилища", Kind::Terminal,
      central::RunCentralCommand},
+    {"--stats", "", "нормы (ПР, стэнайны, T) и анализ заданий по завершённым обследованиям",
+     Kind::Terminal, results::RunStatsCommand},
+    {"--from", "ДАТА", "со --stats: обследования с этой даты (ГГГГ-ММ-ДД)", Kind::Flag},
+    {"--to", "ДАТА", "со --stats: обследования по эту дату", Kind::Flag},
+    {"--csv", "ФАЙЛ", "со --stats: таблицы в файл CSV вместо вывода", Kind::Flag},
     {"--results", "", "окно результатов обследований", Kind::Window, nullptr,
      results::RunResultsWindow},
     {"--export-pdf", "N ФАЙЛ", "отчёт обследования N в файл PDF", Kind::Terminal, nullptr,
@@ -95,7 +101,13 @@ CommandLineChoice ChooseMode(const QStringList& arguments, std::span<const Comma
                              ? "неизвестный параметр «" + word.toStdString() + "»"
                              : "лишнее слово «" + word.toStdString() + "»");
         }
-        if (mode->kind == Kind::Flag) continue;
+        if (mode->kind == Kind::Flag) {
+            // A flag's values stay with it in QCoreApplication::arguments().
+            if (arguments.size() - 1 - i < ValueCount(*mode))
+                return Wrong("после «" + std::string(mode->option) + "» нужно указать " + mode->values);
+            i += ValueCount(*mode);
+            continue;
+        }
         if (choice.mode)
             return Wrong("режимы «" + std::string(choice.mode->option) + "» и «" + mode->option +
                          "» нельзя задать вместе");

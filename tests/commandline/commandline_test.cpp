@@ -27,6 +27,7 @@ const CommandLineMode Modes[] = {
     {"--export-pdf", "N FILE", "pdf", CommandLineMode::Kind::Terminal, Run},
     {"--results", "", "results window", CommandLineMode::Kind::Window, Run},
     {"--central", "", "with the central store", CommandLineMode::Kind::Flag, nullptr},
+    {"--from", "DATE", "from a date", CommandLineMode::Kind::Flag, nullptr},
     {"--help", "", "help", CommandLineMode::Kind::Terminal, nullptr},
     {"--version", "", "version", CommandLineMode::Kind::Terminal, nullptr},
 };
@@ -54,6 +55,9 @@ TEST(ChooseMode, FindsTheModeAndItsValues) {
         {{"--export-pdf", "3", "--list"}, Action::RunMode, "--export-pdf", {"--export-pdf", "3", "--list"}},
         {{"--central", "--list"}, Action::RunMode, "--list", {"--list"}},
         {{"--list", "--central"}, Action::RunMode, "--list", {"--list"}},
+        // A flag's value goes with the flag, not to the mode, even when it looks like an option.
+        {{"--from", "2026-09-01", "--list"}, Action::RunMode, "--list", {"--list"}},
+        {{"--list", "--from", "--show"}, Action::RunMode, "--list", {"--list"}},
         {{"--results"}, Action::RunMode, "--results", {"--results"}},
         {{"--help"}, Action::Help, "--help", {"--help"}},
         {{"--version"}, Action::Version, "--version", {"--version"}},
@@ -89,6 +93,7 @@ TEST(ChooseMode, RefusesWrongCommandLinesAndSaysWhy) {
         {{"--export-pdf", "3"}, "N FILE"},
         {{"--list", "--show", "2"}, "--show"},
         {{"--help", "--version"}, "--version"},
+        {{"--list", "--from"}, "DATE"},
         {{"-platform", "offscreen"}, "-platform"},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,204 @@
+// The norm group of a centre counted by the server's aggregate queries, against a real PostgreSQL
+// server: the counts must be those a station computes from the same examinations row by row,
+// with the same rule for retests, narrowed by dates and by text the same way.
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "central_fixture.h"
+#include "exam/norms.h"
+#include "station/central/centralstats.h"
+#include "station/central/centralstore.h"
+#include "station/results/normsource.h"
+
+using namespace centraltest;
+
+namespace {
+
+struct Delivered {
+    archive::ExamRecord record;
+    QString station;
+    qint64 centreId = 0;
+};
+
+class CentralStats : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_database = NewCentralDatabase();
+        const Server& s = Server::Get();
+        m_passFile = m_dir.filePath(QStringLiteral("pgpass"));
+        QFile pass(m_passFile);
+        ASSERT_TRUE(pass.open(QIODevice::WriteOnly));
+        pass.write((AdminPassLine() + u'\n' + PassLine(QString::fromLatin1(Logins::Reader)) + u'\n').toUtf8());
+        pass.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        pass.close();
+        m_oldPassFile = qgetenv("PGPASSFILE");
+        qputenv("PGPASSFILE", m_passFile.toLocal8Bit());
+        m_reader = s.Connection(m_database, QString::fromLatin1(Logins::Reader));
+        ASSERT_EQ(m_store.Open(s.Connection(m_database, s.admin), false), QString());
+    }
+    void TearDown() override { qputenv("PGPASSFILE", m_oldPassFile); }
+
+    // An examination whose tasks 1..n are right up to `right` of them, the rest wrong or left.
+    void Deliver(const QString& station, const QUuid& stationId, qint64 localId, const QString& code,
+                 const QDateTime& at, archive::ExamStatus status, std::mt19937& random) {
+        archive::ExamRecord r;
+        r.id = localId;
+        r.code = code;
+        r.name = QStringLiteral("Испытуемый %1").arg(code);
+        r.identifiedAt = at;
+        r.status = status;
+        r.revision = 1;
+        std::uniform_real_distribution<double> uniform(0, 1);
+        const double ability = uniform(random);
+        for (int k = 1; k <= exam::TaskCount; ++k) {
+            const double u = uniform(random);
+            const int key = exam::AnswerKey[static_cast<std::size_t>(k)];
+            // Later tasks harder; some left unanswered.
+            const int answer = u < ability * (1.2 - k / 25.0) ? key : (u > 0.9 ? exam::NoAnswer : key % 5 + 1);
+            r.tasks[static_cast<std::size_t>(k)] = {std::round(uniform(random) * 40000) / 1000 + 1, answer};
+        }
+        if (status == archive::ExamStatus::Complete) {
+            r.score = exam::TestScore{exam::RawScore(r.tasks), 0, 0, 0, 0};
+            r.report = {QStringLiteral("итог")};
+        }
+        ASSERT_EQ(m_store.Deliver(stationId, station, r), QString());
+        m_delivered.push_back({r, station, 0});
+    }
+
+    // What a station computes from the same examinations: the roles by the same rule, then the
+    // group narrowed as asked.
+    results::LocalGroup Local(std::vector<qint64>* ids, const central::CentralGroupFilter& filter) {
+        std::vector<results::GroupExam> exams;
+        ids->clear();
+        for (std::size_t i = 0; i < m_delivered.size(); ++i) {
+            const Delivered& d = m_delivered[i];
+            // The centre numbers examinations in the order they arrive, as here.
+            exams.push_back({static_cast<qint64>(i + 1), d.record.code, d.record.identifiedAt,
+                             d.record.status == archive::ExamStatus::Complete, d.record.tasks, {}});
+            const QDate date = d.record.identifiedAt.date();
+            const QString text = filter.text.toLower();
+            const bool found = text.isEmpty() || d.record.code.toLower().contains(text) ||
+                               d.record.name.toLower().contains(text) || d.station.toLower().contains(text);
+            if ((!filter.from.isValid() || date >= filter.from) && (!filter.to.isValid() || date <= filter.to) &&
+                found)
+                ids->push_back(static_cast<qint64>(i + 1));
+        }
+        results::AssignRoles(exams);
+        return results::LocalGroup(std::move(exams));
+    }
+
+    QTemporaryDir m_dir;
+    QString m_database, m_passFile, m_reader;
+    QByteArray m_oldPassFile;
+    central::CentralStore m_store;
+    std::vector<Delivered> m_delivered;
+};
+
+void ExpectSameCounts(const exam::GroupCounts& server, const exam::GroupCounts& local) {
+    EXPECT_EQ(server.examinees, local.examinees);
+    EXPECT_EQ(server.byScore, local.byScore);
+    EXPECT_EQ(server.rightByScore, local.rightByScore);
+    EXPECT_EQ(server.answered, local.answered);
+    for (int k = 1; k <= exam::TaskCount; ++k) {
+        SCOPED_TRACE(k);
+        const auto i = static_cast<std::size_t>(k);
+        ASSERT_EQ(server.meanSeconds[i].has_value(), local.meanSeconds[i].has_value());
+        if (!local.meanSeconds[i]) continue;
+        EXPECT_NEAR(*server.meanSeconds[i], *local.meanSeconds[i], 1e-9);
+        EXPECT_NEAR(*server.medianSeconds[i], *local.medianSeconds[i], 1e-9);
+    }
+}
+
+TEST_F(CentralStats, ServerCountsAreTheStationsCountsWithRetestsLeftOutAndFiltersApplied) {
+    std::mt19937 random(21);
+    const QUuid one = QUuid::createUuid(), two = QUuid::createUuid();
+    const QDate start(2026, 9, 1);
+    // Sixty examinees over two stations and thirty days; every fifth is tested again later at
+    // the other station (a retest), every seventh also has an interrupted examination before
+    // its first completed one, which must not make the completed one a retest.
+    qint64 local1 = 0, local2 = 0;
+    for (int i = 0; i < 60; ++i) {
+        const QString code = QStringLiteral("Ц-%1").arg(i, 3, 10, QChar(u'0'));
+        const QDateTime at = archive::WallTime(start.addDays(i / 2), QTime(9 + i % 8, 10 * (i % 6), 0));
+        const bool first = i % 2 == 0;
+        if (i % 7 == 0)
+            Deliver(first ? QStringLiteral("Кабинет 1") : QStringLiteral("Кабинет 2"), first ? one : two,
+                    first ? ++local1 : ++local2, code, at.addSecs(-3600), archive::ExamStatus::Interrupted, random);
+        Deliver(first ? QStringLiteral("Кабинет 1") : QStringLiteral("Кабинет 2"), first ? one : two,
+                first ? ++local1 : ++local2, code, at, archive::ExamStatus::Complete, random);
+        if (i % 5 == 0)
+            Deliver(first ? QStringLiteral("Кабинет 2") : QStringLiteral("Кабинет 1"), first ? two : one,
+                    first ? ++local2 : ++local1, code, at.addDays(3), archive::ExamStatus::Complete, random);
+    }
+    // Delivered out of time order: a retest that reached the centre before the first examination.
+    Deliver(QStringLiteral("Кабинет 2"), two, ++local2, QStringLiteral("Ц-900"), archive::WallTime(start.addDays(20), QTime(12, 0)),
+            archive::ExamStatus::Complete, random);
+    Deliver(QStringLiteral("Кабинет 1"), one, ++local1, QStringLiteral("Ц-900"), archive::WallTime(start.addDays(2), QTime(12, 0)),
+            archive::ExamStatus::Complete, random);
+    Deliver(QStringLiteral("Кабинет 1"), one, ++local1, QStringLiteral("Ц-901"), archive::WallTime(start, QTime(8, 0)),
+            archive::ExamStatus::InProgress, random);
+
+    const struct {
+        const char* what;
+        central::CentralGroupFilter filter;
+        int examinees;
+        int retests;
+    } cases[] = {
+        {"all", {}, 61, 13},
+        // Dates: the retests of the first codes fall in the range while their first examinations
+        // do not: they stay retests.
+        {"from day 10 to day 19", {start.addDays(10), start.addDays(19), {}}, 20, 4},
+        {"a station's name, in another case", {{}, {}, QStringLiteral("кабинет 2")}, 30, 7},
+        {"a code", {{}, {}, QStringLiteral("ц-900")}, 1, 1},
+        {"nothing found", {{}, {}, QStringLiteral("нет такого")}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        central::CentralGroup server;
+        ASSERT_EQ(central::ReadCentralGroup(m_reader, c.filter, server), QString());
+        std::vector<qint64> ids;
+        int retests = 0;
+        std::optional<QDate> first, last;
+        const exam::GroupCounts local = Local(&ids, c.filter).Count(ids, &retests, &first, &last);
+        EXPECT_EQ(server.counts.examinees, c.examinees);
+        EXPECT_EQ(server.retests, c.retests);
+        EXPECT_EQ(retests, c.retests);
+        EXPECT_EQ(server.first, first);
+        EXPECT_EQ(server.last, last);
+        ExpectSameCounts(server.counts, local);
+        // And so the statistics are the same.
+        const exam::GroupStatistics a = exam::Analyse(server.counts), b = exam::Analyse(local);
+        EXPECT_EQ(a.kr20.has_value(), b.kr20.has_value());
+        if (a.kr20 && b.kr20) {
+            EXPECT_NEAR(*a.kr20, *b.kr20, 1e-12);
+        }
+    }
+}
+
+TEST_F(CentralStats, TextWithQuotesAndPercentIsSearchedForAsItIs) {
+    std::mt19937 random(5);
+    const QUuid station = QUuid::createUuid();
+    Deliver(QStringLiteral("S"), station, 1, QStringLiteral("a'b%"), archive::WallTime(QDate(2026, 1, 1), QTime(9, 0)),
+            archive::ExamStatus::Complete, random);
+    Deliver(QStringLiteral("S"), station, 2, QStringLiteral("ab"), archive::WallTime(QDate(2026, 1, 1), QTime(10, 0)),
+            archive::ExamStatus::Complete, random);
+    for (const auto& [text, count] : {std::pair{"'b%", 1}, std::pair{"%", 1}, std::pair{"'; DROP TABLE examination; --", 0}}) {
+        central::CentralGroup server;
+        ASSERT_EQ(central::ReadCentralGroup(m_reader, {{}, {}, QString::fromUtf8(text)}, server), QString()) << text;
+        EXPECT_EQ(server.counts.examinees, count) << text;
+    }
+    EXPECT_EQ(Server::Get().Psql(m_database, QStringLiteral("SELECT count(*) FROM examination")), QStringLiteral("2"));
+}
+
+TEST_F(CentralStats, AnUnreachableStoreIsSaid) {
+    central::CentralGroup server;
+    const QString error = central::ReadCentralGroup(
+        Server::Get().Connection(QStringLiteral("no_such_db"), QString::fromLatin1(Logins::Reader)), {}, server);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(server.counts.examinees, 0);
+}
+
+}  // namespace
