@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "keys.h"
+
 namespace exam {
 
 // The test "Фигуры": 20 tasks, 5 answer figures each, 7 minutes.
@@ -34,16 +36,5 @@ inline constexpr const char* StartCue = "ID_start";
 inline constexpr const char* FinishCue = "ID_Finish";
 inline constexpr std::uint16_t PointerTargetX = 1000;
 inline constexpr std::uint16_t PointerTargetY = 120;
-
-// Virtual-key codes that the key dispatch looks at.
-namespace vk {
-inline constexpr std::uint16_t Return = 13;
-inline constexpr std::uint16_t Escape = 27;
-inline constexpr std::uint16_t Left = 37;
-inline constexpr std::uint16_t Right = 39;
-inline constexpr std::uint16_t F1 = 112;
-inline constexpr std::uint16_t Digit1 = 49;
-inline constexpr std::uint16_t Digit5 = 53;
-}  // namespace vk
 
 }  // namespace exam

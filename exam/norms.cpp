@@ -5,13 +5,11 @@
 #include <numbers>
 #include <unordered_map>
 
+#include "outcome.h"
+
 namespace exam {
 
 namespace {
-
-bool IsRightAnswer(std::int32_t task, std::int32_t answer) {
-    return answer != NoAnswer && answer == static_cast<std::int32_t>(AnswerKey[static_cast<std::size_t>(task)]);
-}
 
 // Upper limits of the percentile ranks of stanines 1 to 8 (bands of 4, 7, 12, 17, 20, 17, 12,
 // 7 and 4 per cent).
@@ -25,7 +23,7 @@ constexpr double MaxDeviate = 3.0;
 std::int32_t RawScore(const TaskTable& tasks) {
     std::int32_t score = 0;
     for (int k = 1; k <= TaskCount; ++k)
-        if (IsRightAnswer(k, tasks[static_cast<std::size_t>(k)].Answer)) ++score;
+        if (IsRight(OutcomeOf(k, tasks[static_cast<std::size_t>(k)].Answer))) ++score;
     return score;
 }
 
@@ -75,7 +73,8 @@ void GroupCounter::Add(const TaskTable& tasks) {
     std::vector<Response> responses(static_cast<std::size_t>(TaskCount));
     for (int k = 1; k <= TaskCount; ++k) {
         const TaskResult& t = tasks[static_cast<std::size_t>(k)];
-        responses[static_cast<std::size_t>(k - 1)] = {t.Answer != NoAnswer, IsRightAnswer(k, t.Answer), t.Seconds};
+        const Outcome outcome = OutcomeOf(k, t.Answer);
+        responses[static_cast<std::size_t>(k - 1)] = {IsAnswered(outcome), IsRight(outcome), t.Seconds};
     }
     Add(responses);
 }

@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include "format.h"
+#include "outcome.h"
 
 namespace exam {
 
@@ -46,7 +47,7 @@ void WriteResultBlock(ReportLines& lines, const RegionalSettings& regional, cons
     for (int k = 1; k <= TaskCount; ++k) {
         const TaskResult& r = results[k];
         const int key = AnswerKey[k];
-        const char* mark = r.Answer == key ? "+" : r.Answer == NoAnswer ? " " : "-";
+        const char* mark = MarkOf(OutcomeOf(k, r.Answer));
         lines.push_back(FormatInt(r.Answer, 5) + FormatFixed(r.Seconds, 11, 2, sep) +
                         FormatInt(key, 6) + PadLeft(mark, 6) + FormatInt(k, 5));
     }

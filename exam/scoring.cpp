@@ -2,19 +2,21 @@
 
 #include <cmath>
 
+#include "outcome.h"
+
 namespace exam {
 
 TestScore ScoreAnswers(const TaskTable& results) {
     static_assert(sizeof(long double) > sizeof(double), "extended precision is needed");
     TestScore score;
     for (int k = 1; k <= TaskCount; ++k)
-        if (static_cast<std::int32_t>(AnswerKey[k]) == results[k].Answer) ++score.Correct;
+        if (IsRight(OutcomeOf(k, results[k].Answer))) ++score.Correct;
 
     double s = 0.0;
     double q = 0.0;
     std::int32_t n = 0;
     for (int k = 1; k <= TaskCount; ++k) {
-        if (results[k].Answer == NoAnswer) continue;
+        if (!IsAnswered(OutcomeOf(k, results[k].Answer))) continue;
         const long double t = results[k].Seconds;
         s = static_cast<double>(static_cast<long double>(s) + t);
         q = static_cast<double>(t * t + static_cast<long double>(q));

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "exam/outcome.h"
+
 namespace archive {
 
 namespace {
@@ -69,12 +71,13 @@ QString ReadRows(QSqlDatabase& db, std::vector<ExamSummary>& rows) {
     q.finish();
     if (unscored.empty()) return {};
     // Examinations without a stored score: what their recorded tasks give so far.
-    if (!q.exec(QStringLiteral(
-            "SELECT t.examination_id, sum(t.answer = t.answer_key), sum(t.answer <> -1), "
-            "avg(CASE WHEN t.answer <> -1 THEN t.seconds END) FROM task_result t "
-            "JOIN examination e ON e.id = t.examination_id "
-            "WHERE e.status <> 'complete' OR e.correct IS NULL GROUP BY t.examination_id")))
-        return ErrorText(q.lastError());
+    static const QString unscoredTotals =
+        QStringLiteral("SELECT t.examination_id, sum(%1), sum(%2), avg(CASE WHEN %2 THEN t.seconds END) "
+                       "FROM task_result t JOIN examination e ON e.id = t.examination_id "
+                       "WHERE e.status <> 'complete' OR e.correct IS NULL GROUP BY t.examination_id")
+            .arg(QString::fromStdString(exam::RightSql("t.answer", "t.answer_key")),
+                 QString::fromStdString(exam::AnsweredSql("t.answer", "t.answer_key")));
+    if (!q.exec(unscoredTotals)) return ErrorText(q.lastError());
     while (q.next()) {
         const auto found = unscored.find(q.value(0).toLongLong());
         if (found == unscored.end()) continue;

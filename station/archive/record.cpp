@@ -1,6 +1,6 @@
 #include "record.h"
 
-#include "exam/constants.h"
+#include "exam/outcome.h"
 
 namespace archive {
 
@@ -31,9 +31,7 @@ QString StatusText(ExamStatus status) {
 }
 
 QString TaskMark(int task, int answer) {
-    if (answer == exam::AnswerKey[task]) return QStringLiteral("+");
-    if (answer == exam::NoAnswer) return QStringLiteral(" ");
-    return QStringLiteral("-");
+    return QString::fromLatin1(exam::MarkOf(exam::OutcomeOf(task, answer)));
 }
 
 }  // namespace archive

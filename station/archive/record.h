@@ -44,7 +44,7 @@ struct ExamRecord {
     qint64 revision = 0;               // grows by one with every stored change of the record
 };
 
-// The key's mark of an answer: "+" right, "-" wrong, " " none.
+// The key's mark of an answer: "+" right, "-" wrong, " " none (exam::Outcomes).
 QString TaskMark(int task, int answer);
 
 }  // namespace archive

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 
 #include "connection.h"
+#include "exam/outcome.h"
 
 namespace central {
 
@@ -22,9 +23,9 @@ QString ErrorText(const QSqlError& error) {
     return text.isEmpty() ? QStringLiteral("неизвестная ошибка") : text;
 }
 
-// A task is right when it was answered with the key's answer, as the score counts it.
-constexpr const char* Right = "(t.answer <> -1 AND t.answer = t.answer_key)";
-constexpr const char* Answered = "(t.answer <> -1)";
+// A task is right and answered as the score counts it (exam/outcome.h).
+QString Right() { return QString::fromStdString(exam::RightSql("t.answer", "t.answer_key")); }
+QString Answered() { return QString::fromStdString(exam::AnsweredSql("t.answer", "t.answer_key")); }
 
 // The group: of every code's completed examinations, the first (by the time of identification,
 // then the centre's number) counts; the others are retests. The filter narrows both. The score
@@ -86,7 +87,7 @@ void BindFilter(QSqlQuery& q, const CentralGroupFilter& filter) {
 }
 
 QString Read(QSqlDatabase& db, const CentralGroupFilter& filter, CentralGroup& group) {
-    const QString cte = QString::fromLatin1(GroupCte).arg(QLatin1String(Right));
+    const QString cte = QString::fromLatin1(GroupCte).arg(Right());
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(cte + QString::fromLatin1(ScoresQuery))) return ErrorText(q.lastError());
@@ -110,7 +111,7 @@ QString Read(QSqlDatabase& db, const CentralGroupFilter& filter, CentralGroup& g
     if (q.lastError().isValid()) return ErrorText(q.lastError());
 
     if (!q.prepare(cte + QString::fromLatin1(TasksQuery)
-                             .arg(QLatin1String(Right), QLatin1String(Answered))
+                             .arg(Right(), Answered())
                              .arg(counts.tasks)))
         return ErrorText(q.lastError());
     BindFilter(q, filter);

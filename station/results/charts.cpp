@@ -43,7 +43,7 @@ std::optional<double> MeanOfAnswered(const archive::ExamRecord& r) {
     double sum = 0;
     int n = 0;
     for (int k = 1; k <= exam::TaskCount; ++k)
-        if (r.tasks[k].Answer != exam::NoAnswer) {
+        if (exam::IsAnswered(OutcomeOf(k, r.tasks[k].Answer))) {
             sum += r.tasks[k].Seconds;
             ++n;
         }
@@ -113,17 +113,11 @@ double NiceStep(double top) {
 
 }  // namespace
 
-Outcome OutcomeOf(int task, int answer) {
-    if (answer == exam::NoAnswer) return Outcome::NoAnswer;
-    if (task >= 1 && task <= exam::TaskCount && answer == exam::AnswerKey[task]) return Outcome::Right;
-    return Outcome::Wrong;
-}
-
 QColor ColourOf(Outcome outcome) {
     switch (outcome) {
         case Outcome::Right: return RightColour;
         case Outcome::Wrong: return WrongColour;
-        case Outcome::NoAnswer: return NoAnswerColour;
+        case Outcome::Unanswered: return NoAnswerColour;
     }
     return NoAnswerColour;
 }

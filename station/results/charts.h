@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QRectF>
 
+#include "exam/outcome.h"
 #include "station/archive/record.h"
 
 class QPainter;
@@ -21,8 +22,8 @@ inline const QColor NoAnswerColour{0x9e, 0x9e, 0x9e};
 inline const QColor MeanLineColour{0x15, 0x65, 0xc0};
 inline const QColor PathColour{0x15, 0x65, 0xc0};
 
-enum class Outcome { Right, Wrong, NoAnswer };
-Outcome OutcomeOf(int task, int answer);
+using exam::Outcome;
+using exam::OutcomeOf;
 QColor ColourOf(Outcome outcome);
 
 // Where the data of a chart is drawn inside the chart's rectangle (axes and labels outside it).

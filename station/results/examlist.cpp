@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "exam/constants.h"
+#include "exam/outcome.h"
 #include "station/window/clocks.h"
 
 namespace results {
@@ -15,9 +15,9 @@ QString ReadExamList(const QString& path, std::vector<ExamListRow>& rows) {
     const QString error = archive::ReadExamSummaries(path, exams);
     if (!error.isEmpty()) return error;
     rows.reserve(exams.size());
-    for (archive::ExamSummary& exam : exams) {
+    for (archive::ExamSummary& summary : exams) {
         ExamListRow& row = rows.emplace_back();
-        static_cast<archive::ExamSummary&>(row) = std::move(exam);
+        static_cast<archive::ExamSummary&>(row) = std::move(summary);
         FillKeys(row);
     }
     return {};
@@ -47,10 +47,11 @@ ExamListRow ListRowOf(const archive::ExamRecord& record) {
         double seconds = 0;
         for (int k = 1; k <= exam::TaskCount; ++k) {
             const exam::TaskResult& t = record.tasks[k];
-            if (t.Answer == exam::NoAnswer) continue;
+            const exam::Outcome outcome = exam::OutcomeOf(k, t.Answer);
+            if (!exam::IsAnswered(outcome)) continue;
             ++answered;
             seconds += t.Seconds;
-            if (t.Answer == exam::AnswerKey[k]) ++correct;
+            if (exam::IsRight(outcome)) ++correct;
         }
         r.correct = correct;
         r.answered = answered;

@@ -3,16 +3,11 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 
+#include "exam/keys.h"
+
 namespace station {
 
-namespace vkc {
-constexpr std::uint16_t Back = 8, Tab = 9, Clear = 12, Return = 13, Shift = 16, Control = 17,
-                        Menu = 18, Pause = 19, Capital = 20, Escape = 27, Space = 32, Prior = 33,
-                        Next = 34, End = 35, Home = 36, Left = 37, Up = 38, Right = 39, Down = 40,
-                        Snapshot = 44, Insert = 45, Delete = 46, LWin = 91, Apps = 93,
-                        Numpad0 = 96, Multiply = 106, Add = 107, Subtract = 109, Decimal = 110,
-                        Divide = 111, F1 = 112, NumLock = 144, Scroll = 145;
-}  // namespace vkc
+namespace vkc = exam::vk;
 
 namespace {
 
@@ -69,42 +64,42 @@ std::uint16_t VirtualKeyFromQt(int key, Qt::KeyboardModifiers modifiers) {
             default: return 0;
         }
     }
-    if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<std::uint16_t>(key);
-    if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<std::uint16_t>(key);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<std::uint16_t>(vkc::Digit0 + (key - Qt::Key_0));
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<std::uint16_t>(vkc::LetterA + (key - Qt::Key_A));
     // The symbols that Shift makes of the keys of a US keyboard.
     switch (key) {
-        case Qt::Key_Exclam: return '1';
-        case Qt::Key_At: return '2';
-        case Qt::Key_NumberSign: return '3';
-        case Qt::Key_Dollar: return '4';
-        case Qt::Key_Percent: return '5';
-        case Qt::Key_AsciiCircum: return '6';
-        case Qt::Key_Ampersand: return '7';
-        case Qt::Key_Asterisk: return '8';
-        case Qt::Key_ParenLeft: return '9';
-        case Qt::Key_ParenRight: return '0';
+        case Qt::Key_Exclam: return static_cast<std::uint16_t>(vkc::Digit0 + 1);
+        case Qt::Key_At: return static_cast<std::uint16_t>(vkc::Digit0 + 2);
+        case Qt::Key_NumberSign: return static_cast<std::uint16_t>(vkc::Digit0 + 3);
+        case Qt::Key_Dollar: return static_cast<std::uint16_t>(vkc::Digit0 + 4);
+        case Qt::Key_Percent: return static_cast<std::uint16_t>(vkc::Digit0 + 5);
+        case Qt::Key_AsciiCircum: return static_cast<std::uint16_t>(vkc::Digit0 + 6);
+        case Qt::Key_Ampersand: return static_cast<std::uint16_t>(vkc::Digit0 + 7);
+        case Qt::Key_Asterisk: return static_cast<std::uint16_t>(vkc::Digit0 + 8);
+        case Qt::Key_ParenLeft: return static_cast<std::uint16_t>(vkc::Digit0 + 9);
+        case Qt::Key_ParenRight: return vkc::Digit0;
         case Qt::Key_Semicolon:
-        case Qt::Key_Colon: return 186;
+        case Qt::Key_Colon: return vkc::OemSemicolon;
         case Qt::Key_Equal:
-        case Qt::Key_Plus: return 187;
+        case Qt::Key_Plus: return vkc::OemPlus;
         case Qt::Key_Comma:
-        case Qt::Key_Less: return 188;
+        case Qt::Key_Less: return vkc::OemComma;
         case Qt::Key_Minus:
-        case Qt::Key_Underscore: return 189;
+        case Qt::Key_Underscore: return vkc::OemMinus;
         case Qt::Key_Period:
-        case Qt::Key_Greater: return 190;
+        case Qt::Key_Greater: return vkc::OemPeriod;
         case Qt::Key_Slash:
-        case Qt::Key_Question: return 191;
+        case Qt::Key_Question: return vkc::OemSlash;
         case Qt::Key_QuoteLeft:
-        case Qt::Key_AsciiTilde: return 192;
+        case Qt::Key_AsciiTilde: return vkc::OemTilde;
         case Qt::Key_BracketLeft:
-        case Qt::Key_BraceLeft: return 219;
+        case Qt::Key_BraceLeft: return vkc::OemOpenBracket;
         case Qt::Key_Backslash:
-        case Qt::Key_Bar: return 220;
+        case Qt::Key_Bar: return vkc::OemBackslash;
         case Qt::Key_BracketRight:
-        case Qt::Key_BraceRight: return 221;
+        case Qt::Key_BraceRight: return vkc::OemCloseBracket;
         case Qt::Key_Apostrophe:
-        case Qt::Key_QuoteDbl: return 222;
+        case Qt::Key_QuoteDbl: return vkc::OemQuote;
         default: return 0;
     }
 }
