@@ -22,6 +22,8 @@ struct ExamListRow : archive::ExamSummary {
     QString nameKey;
     QString station;      // the station that kept it, in a centre's list
     QString stationKey;
+    // A later completed examination of a code already examined: not in the norms (SetRows).
+    bool retest = false;
 };
 
 // The examinations of the archive at `path` as the list's rows, newest first (see
@@ -48,7 +50,8 @@ public:
 
     explicit ExamListModel(QLocale locale = QLocale::system(), QObject* parent = nullptr);
 
-    // Replaces the rows (a reload keeps the sort and the filter).
+    // Replaces the rows (a reload keeps the sort and the filter), and marks the retests among them:
+    // of the completed examinations of a code, all but the first.
     void SetRows(std::vector<ExamListRow> rows);
     const std::vector<ExamListRow>& AllRows() const { return m_rows; }
 

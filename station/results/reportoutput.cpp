@@ -29,7 +29,8 @@ QString SuggestedFileName(const archive::ExamRecord* record, const QString& exte
     return QDir(folder).filePath(base + u'.' + extension);
 }
 
-void PrintWithDialog(QWidget* parent, const archive::ExamRecord& record, const QLocale& locale) {
+void PrintWithDialog(QWidget* parent, const archive::ExamRecord& record, const QLocale& locale,
+                     const QString& norms) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                       QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
@@ -38,19 +39,20 @@ void PrintWithDialog(QWidget* parent, const archive::ExamRecord& record, const Q
     dialog.setWindowTitle(QStringLiteral("Печать отчёта"));
     if (dialog.exec() != QDialog::Accepted) return;
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    const QString error = PrintReport(printer, record, locale);
+    const QString error = PrintReport(printer, record, locale, norms);
     QApplication::restoreOverrideCursor();
     if (!error.isEmpty())
         QMessageBox::warning(parent, parent->windowTitle(),
                              QStringLiteral("Не удалось напечатать отчёт: %1.").arg(error));
 }
 
-QString SavePdfWithDialog(QWidget* parent, const archive::ExamRecord& record, const QLocale& locale) {
+QString SavePdfWithDialog(QWidget* parent, const archive::ExamRecord& record, const QLocale& locale,
+                          const QString& norms) {
     const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить отчёт в PDF"),
                                                       SuggestedFileName(&record, QStringLiteral("pdf")),
                                                       QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty()) return {};
-    if (const QString error = WriteReportPdf(path, record, locale); !error.isEmpty()) {
+    if (const QString error = WriteReportPdf(path, record, locale, norms); !error.isEmpty()) {
         QMessageBox::warning(parent, parent->windowTitle(),
                              QStringLiteral("Не удалось сохранить «%1»: %2.").arg(QDir::toNativeSeparators(path), error));
         return {};

@@ -16,11 +16,13 @@ namespace results {
 // list when there is none.
 QString SuggestedFileName(const archive::ExamRecord* record, const QString& extension);
 
-// Asks for a printer and prints the examination's page.
-void PrintWithDialog(QWidget* parent, const archive::ExamRecord& record, const QLocale& locale);
+// Asks for a printer and prints the examination's page (with the norms' sentence, when given).
+void PrintWithDialog(QWidget* parent, const archive::ExamRecord& record, const QLocale& locale,
+                     const QString& norms = {});
 
 // Asks where to save the examination's page as a PDF and writes it. Returns the file written,
 // empty when none was.
-QString SavePdfWithDialog(QWidget* parent, const archive::ExamRecord& record, const QLocale& locale);
+QString SavePdfWithDialog(QWidget* parent, const archive::ExamRecord& record, const QLocale& locale,
+                          const QString& norms = {});
 
 }  // namespace results

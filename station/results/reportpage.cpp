@@ -91,7 +91,7 @@ QStringList ReportLinesOf(const archive::ExamRecord& record, const QLocale& loca
 }
 
 void PaintReportPage(QPainter& p, const QRectF& page, const archive::ExamRecord& record,
-                     const QLocale& locale) {
+                     const QLocale& locale, const QString& norms) {
     p.save();
     const QString family = TextFontFamily();
     double y = page.top();
@@ -111,6 +111,14 @@ void PaintReportPage(QPainter& p, const QRectF& page, const archive::ExamRecord&
     textLine(QStringLiteral("Дата: %1").arg(IdentifiedText(record, locale)), 13, false, Qt::AlignLeft);
     y += textLine(QStringLiteral("Состояние: %1").arg(archive::StatusText(record.status)), 13, false,
                   Qt::AlignRight) * 1.3;
+    if (!norms.isEmpty()) {
+        const QFont font = PixelFont(family, 13, true);
+        p.setFont(font);
+        const QRectF room(page.left(), y, page.width(), page.height() / 8);
+        const QRectF used = p.boundingRect(room, Qt::AlignLeft | Qt::TextWordWrap, norms);
+        p.drawText(room, Qt::AlignLeft | Qt::TextWordWrap, norms);
+        y += used.height() + 6;
+    }
     p.setPen(QPen(Qt::darkGray, 0.75));
     p.drawLine(QPointF(page.left(), y), QPointF(page.right(), y));
     y += 10;
@@ -148,19 +156,20 @@ void PaintReportPage(QPainter& p, const QRectF& page, const archive::ExamRecord&
 }
 
 QString PrintReport(QPagedPaintDevice& device, const archive::ExamRecord& record,
-                    const QLocale& locale) {
+                    const QLocale& locale, const QString& norms) {
     QPainter painter;
     if (!painter.begin(&device)) return QStringLiteral("страницу не удалось начать");
     // Everything is laid out in 1/96 inch and scaled to the device.
     const double sx = device.logicalDpiX() / PageDpi;
     const double sy = device.logicalDpiY() / PageDpi;
     painter.scale(sx, sy);
-    PaintReportPage(painter, QRectF(0, 0, device.width() / sx, device.height() / sy), record, locale);
+    PaintReportPage(painter, QRectF(0, 0, device.width() / sx, device.height() / sy), record, locale, norms);
     if (!painter.end()) return QStringLiteral("страницу не удалось закончить");
     return {};
 }
 
-QString WriteReportPdf(const QString& path, const archive::ExamRecord& record, const QLocale& locale) {
+QString WriteReportPdf(const QString& path, const archive::ExamRecord& record, const QLocale& locale,
+                       const QString& norms) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return file.errorString();
     {
@@ -170,7 +179,7 @@ QString WriteReportPdf(const QString& path, const archive::ExamRecord& record, c
         writer.setResolution(600);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                          QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
-        if (QString error = PrintReport(writer, record, locale); !error.isEmpty()) {
+        if (QString error = PrintReport(writer, record, locale, norms); !error.isEmpty()) {
             file.cancelWriting();
             return error;
         }

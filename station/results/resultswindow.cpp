@@ -24,6 +24,7 @@
 #include "listcsv.h"
 #include "reportoutput.h"
 #include "reportpage.h"
+#include "statsview.h"
 
 namespace results {
 
@@ -71,6 +72,8 @@ ResultsWindow::ResultsWindow(QString databasePath, QLocale locale, QString centr
 
     BuildActions();
     Connect();
+    // The norms: the placement above the report, the "Статистика" tab, "Экспорт статистики…".
+    NormsPanel::Attach(this, m_source->DatabasePath(), m_source->CentralConnection(), m_locale);
     Reload();
 }
 
@@ -345,17 +348,17 @@ void ResultsWindow::Show(std::optional<archive::ExamRecord> record, QString stat
 }
 
 void ResultsWindow::PrintShown() {
-    if (m_shown) PrintWithDialog(this, *m_shown, m_locale);
+    if (m_shown) PrintWithDialog(this, *m_shown, m_locale, NormsPlacement(this));
 }
 
 QString ResultsWindow::SavePdf(const QString& path) {
     if (!m_shown) return QStringLiteral("обследование не выбрано");
-    return WriteReportPdf(path, *m_shown, m_locale);
+    return WriteReportPdf(path, *m_shown, m_locale, NormsPlacement(this));
 }
 
 void ResultsWindow::AskPdf() {
     if (!m_shown) return;
-    if (const QString path = SavePdfWithDialog(this, *m_shown, m_locale); !path.isEmpty())
+    if (const QString path = SavePdfWithDialog(this, *m_shown, m_locale, NormsPlacement(this)); !path.isEmpty())
         statusBar()->showMessage(QStringLiteral("Сохранено: %1").arg(QDir::toNativeSeparators(path)), 8000);
 }
 
