@@ -1,3 +1,4 @@
+#include "systemerror.h"
 #include "resultsdatabase.h"
 
 #include <algorithm>
@@ -182,11 +183,7 @@ ExamRecord ExamFromRow(const QSqlQuery& q) {
     return r;
 }
 
-QString ErrorText(const QSqlError& error) {
-    QString text = error.databaseText();
-    if (text.isEmpty()) text = error.driverText();
-    return text.isEmpty() ? QStringLiteral("неизвестная ошибка") : text;
-}
+QString ErrorText(const QSqlError& error) { return SqlErrorText(error); }
 
 // What an SQLite file holds, as far as the archive is concerned.
 enum class Content { Empty, Version1, Current, Newer, Foreign };
@@ -298,7 +295,7 @@ QString ResultsDatabase::Open(const QString& path, Mode mode) {
             return QStringLiteral("папка базы «%1»: %2").arg(info.absolutePath(), error);
         // Created here first, so that the database and its journal files are the user's only.
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return file.errorString();
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return SystemErrorText(file.errorString());
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         created = true;
     }

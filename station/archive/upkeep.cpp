@@ -1,3 +1,4 @@
+#include "systemerror.h"
 #include "upkeep.h"
 
 #include <QAtomicInt>
@@ -24,11 +25,7 @@ namespace archive {
 
 namespace {
 
-QString ErrorText(const QSqlError& error) {
-    QString text = error.databaseText();
-    if (text.isEmpty()) text = error.driverText();
-    return text.isEmpty() ? QStringLiteral("неизвестная ошибка") : text;
-}
+QString ErrorText(const QSqlError& error) { return SqlErrorText(error); }
 
 // A connection of its own to the database for the life of the object.
 class Connection {

@@ -1,13 +1,13 @@
 #include "examdetail.h"
 
-#include <QLabel>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QSplitter>
 #include <QVBoxLayout>
 
 #include "charts.h"
+#include "elidedlabel.h"
 #include "reportpage.h"
+#include "reportpane.h"
 
 namespace results {
 
@@ -36,10 +36,11 @@ void ChartView::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------------------------------------
 
-ExamDetailView::ExamDetailView(QLocale locale, QWidget* parent) : QWidget(parent), m_locale(std::move(locale)) {
+ExamDetailView::ExamDetailView(QLocale locale, int width, QWidget* parent)
+    : QWidget(parent), m_locale(std::move(locale)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 4, 0, 0);
-    m_heading = new QLabel(this);
+    m_heading = new ElidedLabel(this);
     m_heading->setObjectName(QStringLiteral("Heading"));
     QFont headingFont = m_heading->font();
     headingFont.setBold(true);
@@ -48,14 +49,7 @@ ExamDetailView::ExamDetailView(QLocale locale, QWidget* parent) : QWidget(parent
     layout->addWidget(m_heading);
 
     auto* sides = new QSplitter(Qt::Horizontal, this);
-    m_report = new QPlainTextEdit(sides);
-    m_report->setObjectName(QStringLiteral("Report"));
-    m_report->setReadOnly(true);
-    m_report->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont mono(ReportFontFamily());
-    mono.setStyleHint(QFont::Monospace);
-    mono.setPixelSize(12);
-    m_report->setFont(mono);
+    m_report = new ReportPane(m_locale, sides);
     auto* charts = new QWidget(sides);
     auto* chartsLayout = new QVBoxLayout(charts);
     chartsLayout->setContentsMargins(0, 0, 0, 0);
@@ -68,7 +62,9 @@ ExamDetailView::ExamDetailView(QLocale locale, QWidget* parent) : QWidget(parent
     chartsLayout->addWidget(m_pathChart);
     sides->addWidget(m_report);
     sides->addWidget(charts);
-    sides->setSizes({480, 720});
+    // The report as wide as its usual lines, the charts the rest (sizes grow in proportion).
+    const int reportWidth = m_report->sizeHint().width();
+    sides->setSizes({reportWidth, width - 24 - reportWidth});
     layout->addWidget(sides, 1);
 }
 
@@ -80,14 +76,14 @@ void ExamDetailView::ShowExam(const archive::ExamRecord& r, const QString& stati
                           .arg(r.name, r.code, IdentifiedText(r, m_locale), archive::StatusText(r.status));
     if (!station.isEmpty()) heading += QStringLiteral(" · станция «%1»").arg(station);
     m_heading->setText(heading);
-    m_report->setPlainText(ReportLinesOf(r, m_locale).join(u'\n'));
+    m_report->SetRecord(&r);
 }
 
 void ExamDetailView::ShowNothing(const QString& heading) {
     m_times->SetRecord(nullptr);
     m_pathChart->SetRecord(nullptr);
     m_heading->setText(heading);
-    m_report->clear();
+    m_report->SetRecord(nullptr);
 }
 
 void ExamDetailView::SetHeading(const QString& heading) { m_heading->setText(heading); }

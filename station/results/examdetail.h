@@ -6,10 +6,10 @@
 
 #include "station/archive/record.h"
 
-class QLabel;
-class QPlainTextEdit;
-
 namespace results {
+
+class ElidedLabel;
+class ReportPane;
 
 // One chart of the shown examination, drawn by the same function as on paper.
 class ChartView final : public QWidget {
@@ -26,12 +26,15 @@ private:
     const archive::ExamRecord* m_record = nullptr;
 };
 
-// The lower half of the results window: the heading, the report and the charts of the shown
+// The lower half of the results window: the heading (cut in the middle when it does not fit),
+// the report pane (a labelled summary above the report) and the charts of the shown
 // examination. It shows what it is given and reads nothing itself.
 class ExamDetailView final : public QWidget {
     Q_OBJECT
 public:
-    explicit ExamDetailView(QLocale locale, QWidget* parent = nullptr);
+    // `width` is the width the view starts with: the report gets the room of its usual lines,
+    // the charts the rest.
+    ExamDetailView(QLocale locale, int width, QWidget* parent = nullptr);
 
     // Shows the examination, and the station that kept it in a centre's list (empty otherwise).
     // The record must live until the next call.
@@ -41,11 +44,12 @@ public:
     // Changes the heading only (a reading under way).
     void SetHeading(const QString& heading);
     QString Heading() const;
+    ReportPane* Report() const { return m_report; }
 
 private:
     QLocale m_locale;
-    QLabel* m_heading = nullptr;
-    QPlainTextEdit* m_report = nullptr;
+    ElidedLabel* m_heading = nullptr;
+    ReportPane* m_report = nullptr;
     ChartView* m_times = nullptr;
     ChartView* m_pathChart = nullptr;
 };

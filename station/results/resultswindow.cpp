@@ -61,7 +61,7 @@ ResultsWindow::ResultsWindow(QString databasePath, QLocale locale, QString centr
 
     auto* split = new QSplitter(Qt::Vertical, central);
     split->addWidget(BuildList(split));
-    m_detail = new ExamDetailView(m_locale, split);
+    m_detail = new ExamDetailView(m_locale, width(), split);
     split->addWidget(m_detail);
     split->setSizes({280, 460});
     layout->addWidget(split, 1);

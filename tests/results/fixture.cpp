@@ -38,9 +38,13 @@ bool Settled(results::ResultsWindow& window) {
 }
 
 archive::ExamRecord WorkedExample(const QLocale& locale) {
+    return WorkedExample(locale, QStringLiteral("К-25"), QStringLiteral("Тестовый Т.Т."));
+}
+
+archive::ExamRecord WorkedExample(const QLocale& locale, const QString& code, const QString& name) {
     archive::ExamRecord r;
-    r.code = QStringLiteral("К-25");
-    r.name = QStringLiteral("Тестовый Т.Т.");
+    r.code = code;
+    r.name = name;
     r.identifiedAt = archive::WallTime(QDate(2024, 3, 15), QTime(10, 12, 24));
     r.instructionSeconds = 183.462;
     r.endTime = archive::WallTime(QDate(2024, 3, 15), QTime(10, 22, 27));
