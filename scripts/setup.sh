@@ -13,6 +13,7 @@ run_packages=(
   qt6-qpa-plugins libqt6sql6-psql
   libsndfile1-dev
   libx11-dev libxtst-dev libxi-dev
+  nettle-dev libpulse-dev
   fonts-liberation fonts-dejavu-core fonts-symbola
   qt6-translations-l10n
 )
