@@ -5,6 +5,7 @@
 #include "exam/constants.h"
 #include "exam/report.h"
 #include "exam/scoring.h"
+#include "station/results/resultswindow.h"
 #include "station/window/clocks.h"
 
 namespace resultstest {
@@ -31,6 +32,10 @@ void Score(archive::ExamRecord& r, const QLocale& locale) {
 }
 
 }  // namespace
+
+bool Settled(results::ResultsWindow& window) {
+    return QTest::qWaitFor([&] { return !window.Reading(); }, 30000);
+}
 
 archive::ExamRecord WorkedExample(const QLocale& locale) {
     return WorkedExample(locale, QStringLiteral("К-25"), QStringLiteral("Тестовый Т.Т."));

@@ -11,7 +11,15 @@
 #include "station/archive/record.h"
 #include "station/archive/resultsdatabase.h"
 
+namespace results {
+class ResultsWindow;
+}
+
 namespace resultstest {
+
+// Until the window has read what it asked for (the list, the chosen examination): false when
+// that took longer than a generous limit.
+bool Settled(results::ResultsWindow& window);
 
 // The worked example of a report: 15 of 20 tasks answered, 11 right, the time-out on task 18.
 archive::ExamRecord WorkedExample(const QLocale& locale);

@@ -156,6 +156,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.SelectExam(Long().id);
+        QVERIFY(resultstest::Settled(window));
         QCOMPARE(window.Shown()->name, m_longName);
         QApplication::processEvents();
         QVERIFY2(window.minimumSizeHint().width() <= 1280, qPrintable(QString::number(window.minimumSizeHint().width())));
@@ -190,6 +191,7 @@ private slots:
         // A short heading is shown whole and has no tooltip of its own.
         window.resize(1200, 800);
         window.SelectExam(Usual().id);
+        QVERIFY(resultstest::Settled(window));
         QApplication::processEvents();
         QVERIFY(!heading->IsElided());
         QTRY_VERIFY(!QToolTip::isVisible());
@@ -198,6 +200,7 @@ private slots:
 
         // The report pane wraps the long lines: nothing lies beyond its right edge.
         window.SelectExam(Long().id);
+        QVERIFY(resultstest::Settled(window));
         QApplication::processEvents();
         auto* report = window.findChild<QPlainTextEdit*>(QStringLiteral("Report"));
         QCOMPARE(report->toPlainText(), Long().report.join(u'\n'));
@@ -218,6 +221,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.SelectExam(Usual().id);
+        QVERIFY(resultstest::Settled(window));
         QApplication::processEvents();
         auto* report = window.findChild<QPlainTextEdit*>(QStringLiteral("Report"));
         const QFontMetricsF metrics(report->font());
