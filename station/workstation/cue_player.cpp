@@ -25,12 +25,12 @@ public:
     bool Loaded() const { return open && write && latency && flush && close; }
 
     pa_simple* Open(int sampleRate, int channels) const {
-        pa_sample_spec spec{};
-        spec.format = PA_SAMPLE_S16NE;
-        spec.rate = static_cast<std::uint32_t>(sampleRate);
-        spec.channels = static_cast<std::uint8_t>(channels);
+        pa_sample_spec sample{};
+        sample.format = PA_SAMPLE_S16NE;
+        sample.rate = static_cast<std::uint32_t>(sampleRate);
+        sample.channels = static_cast<std::uint8_t>(channels);
         int error = 0;
-        return open(nullptr, "ORVID-Figure", PA_STREAM_PLAYBACK, nullptr, "cue", &spec, nullptr, nullptr, &error);
+        return open(nullptr, "ORVID-Figure", PA_STREAM_PLAYBACK, nullptr, "cue", &sample, nullptr, nullptr, &error);
     }
 
     decltype(&pa_simple_new) open = nullptr;
