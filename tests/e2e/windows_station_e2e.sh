@@ -91,7 +91,7 @@ echo "== the Windows desktop: a fresh wine prefix with a virtual desktop of $des
 setxkbmap ru || fail "setxkbmap ru failed"
 x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -Wextra -Werror -static \
   "$src/tests/e2e/wine_probe.cpp" -o "$work/wine_probe.exe" -luser32
-"$wine" wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot failed (see $work/wineboot.log)"
+"${russian[@]}" "$wine" wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot failed (see $work/wineboot.log)"
 reg() { "$wine" reg add "$@" /f >/dev/null 2>&1 || fail "reg add $*"; }
 reg 'HKCU\Software\Wine\Explorer' /v Desktop /d orvid
 reg 'HKCU\Software\Wine\Explorer\Desktops' /v orvid /d "$desktop_size"
