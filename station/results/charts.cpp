@@ -110,7 +110,7 @@ Heading LayOutHeading(const QRectF& chart, const QFont& font, QPaintDevice* devi
     }
     for (std::size_t r = 0; r < rows.size(); ++r) {
         double x = chart.right();
-        const double top = chart.top() + r * line;
+        const double top = chart.top() + static_cast<double>(r) * line;
         for (auto it = rows[r].rbegin(); it != rows[r].rend(); ++it) {
             x -= it->second;
             const QRectF sample(x, top + line / 2 - em * 0.35, sampleWidth, em * 0.7);
