@@ -78,7 +78,7 @@ if ((station_count > 0)); then
   shot 01-results
 fi
 # The worked example's charts show right (green) and wrong (red) answers.
-green=$(count_colour 01-results "#2E7D32")
+green=$(count_colour 01-results "#1B5E20")
 red=$(count_colour 01-results "#C62828")
 ((green > 2000)) || fail "no bars of right answers on the screen ($green pixels)"
 ((red > 500)) || fail "no bars of wrong answers on the screen ($red pixels)"
