@@ -140,7 +140,7 @@ TEST_F(CentreResultsWindow, ShowsThisStationOrAllStationsWithTheirNames) {
               QStringLiteral("идёт"));
     EXPECT_EQ(window.Model()->data(window.Model()->index(going, ExamListModel::ScoreColumn), Qt::DisplayRole)
                   .toString(),
-              QStringLiteral("0 из 2"));
+              QStringLiteral("отвечено 2"));  // what is right is not shown before the end
 
     // The filter finds a station by its name.
     window.findChild<QLineEdit*>(QStringLiteral("Filter"))->setText(QStringLiteral("кабинет 2"));
