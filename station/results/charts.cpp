@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "exam/constants.h"
+#include "examprogress.h"
 
 namespace results {
 
@@ -39,6 +40,19 @@ QFontMetricsF Metrics(const QFont& font, QPaintDevice* device) {
 }
 
 bool IsFinished(const archive::ExamRecord& r) { return r.status == archive::ExamStatus::Complete; }
+
+// How an answer shows: by its outcome once the examination has ended, only as an answer while it
+// is still in progress.
+enum class Mark { Right, Wrong, Unanswered, Answered };
+
+Mark MarkOf(const archive::ExamRecord& r, int task, int answer) {
+    switch (OutcomeOf(task, answer)) {
+        case Outcome::Unanswered: return Mark::Unanswered;
+        case Outcome::Right: return OutcomesShown(r) ? Mark::Right : Mark::Answered;
+        case Outcome::Wrong: return OutcomesShown(r) ? Mark::Wrong : Mark::Answered;
+    }
+    return Mark::Unanswered;
+}
 
 // The mean time of the answered tasks: the stored score where there is one.
 std::optional<double> MeanOfAnswered(const archive::ExamRecord& r) {
@@ -68,7 +82,7 @@ QString Seconds(double value, int decimals) {
 // in lines below when the two do not fit beside each other.
 
 struct LegendItem {
-    enum Kind { RightBar, WrongBar, NoAnswerBar, MeanLine, PathLine, RightDot, WrongCross, EndMark };
+    enum Kind { RightBar, WrongBar, NoAnswerBar, AnsweredBar, MeanLine, RightDot, WrongCross, AnsweredDot, EndMark };
     Kind kind;
     QString text;
 };
@@ -152,14 +166,15 @@ void PaintEndMark(QPainter& p, QPointF tip, double em) {
 }
 
 // A bar of an outcome: right solid and dark, wrong light with dark stripes and a border, none
-// hollow with a grey border.
-void PaintBar(QPainter& p, const QRectF& bar, Outcome outcome, double em) {
+// hollow with a grey border; an answer whose outcome is not shown solid grey-blue.
+void PaintBar(QPainter& p, const QRectF& bar, Mark mark, double em) {
     if (bar.height() <= 0) return;
     const double border = std::max(1.0, em * 0.1);
     const QRectF inside = bar.adjusted(border / 2, border / 2, -border / 2, -border / 2);
-    switch (outcome) {
-        case Outcome::Right: p.fillRect(bar, RightColour); break;
-        case Outcome::Wrong: {
+    switch (mark) {
+        case Mark::Right: p.fillRect(bar, RightColour); break;
+        case Mark::Answered: p.fillRect(bar, AnsweredColour); break;
+        case Mark::Wrong: {
             p.fillRect(bar, WrongFillColour);
             p.save();
             p.setClipRect(bar, Qt::IntersectClip);
@@ -175,7 +190,7 @@ void PaintBar(QPainter& p, const QRectF& bar, Outcome outcome, double em) {
             p.drawRect(inside);
             break;
         }
-        case Outcome::Unanswered:
+        case Mark::Unanswered:
             p.fillRect(bar, NoAnswerFillColour);
             p.setPen(QPen(NoAnswerColour, border));
             p.drawRect(inside);
@@ -198,19 +213,18 @@ void PaintHeading(QPainter& p, const QFont& font, const Heading& h) {
     for (const auto& [item, sample] : h.samples) {
         const double cy = sample.center().y();
         switch (item.kind) {
-            case LegendItem::RightBar: PaintBar(p, sample, Outcome::Right, em); break;
-            case LegendItem::WrongBar: PaintBar(p, sample, Outcome::Wrong, em); break;
-            case LegendItem::NoAnswerBar: PaintBar(p, sample, Outcome::Unanswered, em); break;
-            case LegendItem::MeanLine:
-            case LegendItem::PathLine: {
-                QPen pen(item.kind == LegendItem::MeanLine ? MeanLineColour : PathColour, em * 0.16);
-                if (item.kind == LegendItem::MeanLine) pen.setStyle(Qt::DashLine);
-                p.setPen(pen);
+            case LegendItem::RightBar: PaintBar(p, sample, Mark::Right, em); break;
+            case LegendItem::WrongBar: PaintBar(p, sample, Mark::Wrong, em); break;
+            case LegendItem::NoAnswerBar: PaintBar(p, sample, Mark::Unanswered, em); break;
+            case LegendItem::AnsweredBar: PaintBar(p, sample, Mark::Answered, em); break;
+            case LegendItem::MeanLine: {
+                p.setPen(QPen(MeanLineColour, em * 0.16, Qt::DashLine));
                 p.drawLine(QPointF(sample.left(), cy), QPointF(sample.right(), cy));
                 break;
             }
             case LegendItem::RightDot: PaintDot(p, sample.center(), em * 0.32, em * 0.08, RightColour); break;
             case LegendItem::WrongCross: PaintCross(p, sample.center(), em * 0.28, em * 0.16, WrongColour); break;
+            case LegendItem::AnsweredDot: PaintDot(p, sample.center(), em * 0.32, em * 0.08, AnsweredColour); break;
             case LegendItem::EndMark: PaintEndMark(p, QPointF(sample.center().x(), cy + em * 0.35), em); break;
         }
     }
@@ -224,9 +238,11 @@ double NiceStep(double top) {
 }
 
 // The plot inside a chart: room for the axis numbers on the left and below, and above it for the
-// mark of the time-out and its note.
+// mark of the time-out and its note. Its edges lie on whole units, so that the axes are sharp.
 QRectF PlotOf(const QRectF& chart, double em, double headingHeight) {
-    return chart.adjusted(em * 3.4, headingHeight + em * 1.4, -em * 1.0, -em * 2.0);
+    const QRectF plot = chart.adjusted(em * 3.4, headingHeight + em * 1.4, -em * 1.0, -em * 2.0);
+    return QRectF(QPointF(std::round(plot.left()), std::round(plot.top())),
+                  QPointF(std::round(plot.right()), std::round(plot.bottom())));
 }
 
 // The first of the candidates that lies within `area` and meets none of the obstacles.
@@ -268,9 +284,12 @@ TimesLayout LayOutTimes(const QRectF& chart, const QFont& font, const archive::E
     const QString endText = EndText(r);
     const QString title = QStringLiteral("Время по заданиям, сек");
     const auto legend = [&](bool meanInPlot, bool endInPlot) {
-        std::vector<LegendItem> items{{LegendItem::RightBar, QStringLiteral("верно")},
-                                      {LegendItem::WrongBar, QStringLiteral("неверно")},
-                                      {LegendItem::NoAnswerBar, QStringLiteral("нет ответа")}};
+        std::vector<LegendItem> items =
+            OutcomesShown(r) ? std::vector<LegendItem>{{LegendItem::RightBar, QStringLiteral("верно")},
+                                                       {LegendItem::WrongBar, QStringLiteral("неверно")},
+                                                       {LegendItem::NoAnswerBar, QStringLiteral("нет ответа")}}
+                             : std::vector<LegendItem>{{LegendItem::AnsweredBar, QStringLiteral("ответ дан")},
+                                                       {LegendItem::NoAnswerBar, QStringLiteral("нет ответа")}};
         if (l.mean) items.push_back({LegendItem::MeanLine, meanInPlot ? QStringLiteral("Tcp") : meanText});
         if (hasEnd && !endInPlot) items.push_back({LegendItem::EndMark, endText});
         return items;
@@ -397,7 +416,7 @@ void PaintTaskTimes(QPainter& p, const QRectF& chart, const QFont& font,
     // One bar per task, its height the seconds spent on it; the task numbers below.
     const int endTask = record.currentTask;
     for (int k = 1; k <= exam::TaskCount; ++k) {
-        PaintBar(p, l.bars[k], OutcomeOf(k, record.tasks[k].Answer), em);
+        PaintBar(p, l.bars[k], MarkOf(record, k, record.tasks[k].Answer), em);
         const bool end = l.endTip && k == endTask;
         p.setPen(end ? EndColour : TextColour);
         p.setFont(Sized(font, em * 0.85, end));
@@ -441,20 +460,36 @@ QPointF PathPoint(const QRectF& plot, std::int64_t ms, int task) {
             plot.bottom() - (task - 0.5) / exam::TaskCount * plot.height()};
 }
 
+// Where the path ends: at the time-out for a finished test; otherwise at its last step or at the
+// time charged to the tasks, whichever is later (a test left between two steps was left at the
+// time its tasks were charged for).
+std::int64_t PathEndMs(const archive::ExamRecord& r) {
+    if (IsFinished(r)) return exam::TestDurationMs;
+    std::int64_t end = 0;
+    for (const exam::PathStep& s : r.path) end = std::max(end, s.ms);
+    double charged = 0;
+    for (int k = 1; k <= exam::TaskCount; ++k) charged += std::max(0.0, r.tasks[k].Seconds);
+    end = std::max(end, static_cast<std::int64_t>(std::llround(charged * 1000.0)));
+    return std::min<std::int64_t>(end, exam::TestDurationMs);
+}
+
 }  // namespace
 
 void PaintPath(QPainter& p, const QRectF& chart, const QFont& font,
                const archive::ExamRecord& record) {
     p.save();
     const double em = Em(font);
-    const Heading heading = LayOutHeading(chart, font, p.device(), QStringLiteral("Путь по заданиям"),
-                                          {{LegendItem::PathLine, QStringLiteral("задание на экране")},
-                                           {LegendItem::RightDot, QStringLiteral("ответ верный")},
-                                           {LegendItem::WrongCross, QStringLiteral("неверный")}});
-    const QRectF plot = PlotOf(chart, em, heading.height).adjusted(0, -em * 0.6, 0, 0);
+    // The line needs no legend: the vertical axis says what it shows.
+    const Heading heading = LayOutHeading(
+        chart, font, p.device(), QStringLiteral("Путь по заданиям"),
+        OutcomesShown(record) ? std::vector<LegendItem>{{LegendItem::RightDot, QStringLiteral("ответ верный")},
+                                                        {LegendItem::WrongCross, QStringLiteral("неверный")}}
+                              : std::vector<LegendItem>{{LegendItem::AnsweredDot, QStringLiteral("ответ")}});
+    const QRectF plot = PlotOf(chart, em, heading.height).adjusted(0, -std::round(em * 0.6), 0, 0);
     PaintHeading(p, font, heading);
 
     const QFont small = Sized(font, em * 0.85);
+    const QFontMetricsF smallMetrics = Metrics(small, p.device());
     p.setFont(small);
     p.setRenderHint(QPainter::Antialiasing, false);
     // Tasks upwards, a light line for each.
@@ -476,7 +511,7 @@ void PaintPath(QPainter& p, const QRectF& chart, const QFont& font,
     p.drawText(QRectF(-plot.height() / 2, 0, plot.height(), em * 1.1), Qt::AlignCenter,
                QStringLiteral("задание на экране"));
     p.restore();
-    // The test's seven minutes across, a mark each minute.
+    // The test's seven minutes across, a mark each minute; the unit left of the first number.
     for (int s = 0; s <= static_cast<int>(exam::TestDurationMs / 1000); s += 60) {
         const double x = PathPoint(plot, s * 1000LL, 1).x();
         p.setPen(QPen(GridColour, 0));
@@ -485,7 +520,8 @@ void PaintPath(QPainter& p, const QRectF& chart, const QFont& font,
         p.drawText(QRectF(x - em * 2, plot.bottom() + em * 0.2, em * 4, em * 1.2), Qt::AlignCenter,
                    QString::number(s));
     }
-    p.drawText(QRectF(chart.left(), plot.bottom() + em * 0.2, plot.left() - chart.left() - em * 0.4,
+    const double zeroHalf = smallMetrics.horizontalAdvance(QStringLiteral("0")) / 2;
+    p.drawText(QRectF(chart.left(), plot.bottom() + em * 0.2, plot.left() - zeroHalf - em * 0.4 - chart.left(),
                       em * 1.2),
                Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("сек"));
     p.setPen(QPen(AxisColour, 0));
@@ -505,10 +541,7 @@ void PaintPath(QPainter& p, const QRectF& chart, const QFont& font,
 
     // The task on screen as a step line: it starts at task 1 when the test starts, and each move
     // changes the task from that moment on.
-    std::int64_t lastMs = 0;
-    for (const exam::PathStep& s : record.path) lastMs = std::max(lastMs, s.ms);
-    const std::int64_t endMs =
-        IsFinished(record) ? std::max<std::int64_t>(exam::TestDurationMs, lastMs) : lastMs;
+    const std::int64_t endMs = PathEndMs(record);
     QPolygonF line;
     int onScreen = 1;
     line << PathPoint(plot, 0, onScreen);
@@ -525,23 +558,32 @@ void PaintPath(QPainter& p, const QRectF& chart, const QFont& font,
     p.setPen(pen);
     p.drawPolyline(line);
 
-    // Every answer, also one given again, where and when it was given.
+    // Every press of an answer, the same answer pressed again too, where and when it was made.
     for (const exam::PathStep& s : record.path) {
         if (s.kind != exam::PathStep::Kind::Answer) continue;
         const QPointF at = PathPoint(plot, s.ms, s.task);
-        if (OutcomeOf(s.task, s.answer) == Outcome::Right)
-            PaintDot(p, at, em * 0.32, em * 0.08, RightColour);
-        else
-            PaintCross(p, at, em * 0.28, em * 0.16, WrongColour);
+        switch (MarkOf(record, s.task, s.answer)) {
+            case Mark::Right: PaintDot(p, at, em * 0.32, em * 0.08, RightColour); break;
+            case Mark::Answered: PaintDot(p, at, em * 0.32, em * 0.08, AnsweredColour); break;
+            case Mark::Wrong: PaintCross(p, at, em * 0.28, em * 0.16, WrongColour); break;
+            case Mark::Unanswered: break;  // a step without an answer of 1 to 5: nothing to mark
+        }
     }
+    // A test not run to its time-out says so where its path ends: after the end when there is
+    // room, else before it, above the line (below it on the top task).
     if (!IsFinished(record)) {
-        p.setPen(EndColour);
-        p.setFont(Sized(font, em * 0.85));
+        const QString text = record.status == archive::ExamStatus::Interrupted ? QStringLiteral("прервано")
+                                                                                : QStringLiteral("идёт");
         const QPointF end = PathPoint(plot, endMs, onScreen);
-        p.drawText(QRectF(end.x() + em * 0.4, end.y() - em * 0.6, em * 12, em * 1.2),
-                   Qt::AlignLeft | Qt::AlignVCenter,
-                   record.status == archive::ExamStatus::Interrupted ? QStringLiteral("прервано")
-                                                                     : QStringLiteral("идёт"));
+        const double w = smallMetrics.horizontalAdvance(text) + 1, h = smallMetrics.height();
+        QRectF note(end.x() + em * 0.5, end.y() - h / 2, w, h);
+        if (note.right() > chart.right()) {
+            const double above = end.y() - em * 0.5 - h;
+            note.moveTopLeft(QPointF(end.x() - em * 0.3 - w, above >= plot.top() ? above : end.y() + em * 0.5));
+        }
+        p.setPen(EndColour);
+        p.setFont(small);
+        p.drawText(note, Qt::AlignLeft | Qt::AlignVCenter, text);
     }
     p.restore();
 }
