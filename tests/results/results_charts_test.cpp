@@ -1,8 +1,10 @@
 // The charts drawn from known examinations, checked on the rendered image against positions the
 // test works out itself from the axes it finds in the picture: bar heights proportional to the
 // seconds, outcomes told apart by fill as well as colour (also in grey), the notes clear of the
-// bars, the mean line and each other, the path's steps at the recorded times with every answer
-// marked, and the path's vertical axis captioned.
+// bars (as found in the picture), the mean line and each other, the path's steps at the recorded
+// times with every press of an answer marked (the same answer again too), the path's vertical
+// axis captioned, and an unfinished test's path ending where it was left, its note inside the
+// chart. No position comes from the charts' own code.
 #include <QImage>
 #include <QPainter>
 #include <QTest>
