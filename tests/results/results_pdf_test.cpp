@@ -226,6 +226,10 @@ private slots:
                      qPrintable(QString::fromUtf8(c.what) + u' ' + err));
             const QString text = Squeezed(Run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
             QVERIFY2(text.contains(Squeezed(c.says)), qPrintable(QString::fromUtf8(c.what) + u'\n' + text));
+            // The line of norms still leaves the charts room on the one page.
+            const QString info = Run(QStringLiteral("pdfinfo"), {pdf});
+            QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))),
+                     qPrintable(QString::fromUtf8(c.what) + u'\n' + info));
         }
     }
 #endif
