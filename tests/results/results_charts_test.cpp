@@ -218,6 +218,7 @@ private slots:
         QTest::newRow("worked example") << resultstest::WorkedExample(m_locale) << QSize(1000, 420) << 12;
         QTest::newRow("worked example, narrow") << resultstest::WorkedExample(m_locale) << QSize(360, 200) << 12;
         QTest::newRow("worked example, on paper") << resultstest::WorkedExample(m_locale) << QSize(680, 230) << 11;
+        QTest::newRow("worked example, on paper at the lowest") << resultstest::WorkedExample(m_locale) << QSize(680, 170) << 11;
         std::array<double, 20> tall;
         tall.fill(58.0);
         std::array<int, 20> answers;
@@ -230,6 +231,7 @@ private slots:
         around[9] = 23.5;
         QTest::newRow("mean at the time-out's bar") << WithTimes(m_locale, around, answers, 10) << QSize(1000, 420) << 12;
         QTest::newRow("mean at the time-out's bar, narrow") << WithTimes(m_locale, around, answers, 10) << QSize(360, 200) << 12;
+        QTest::newRow("mean at the time-out's bar, on paper at the lowest") << WithTimes(m_locale, around, answers, 10) << QSize(680, 170) << 11;
         std::array<double, 20> last{};
         last.fill(20.0);
         last[19] = 60.0;
