@@ -52,6 +52,13 @@ bool Delivery::WaitUntilDelivered(std::chrono::milliseconds timeout) {
     return m_progress.wait_for(lock, timeout, [this] { return m_idle && m_state.waiting == 0; });
 }
 
+Delivery::State Delivery::WaitUntil(const std::function<bool(const State&)>& holds,
+                                   std::chrono::milliseconds timeout) {
+    std::unique_lock lock(m_mutex);
+    m_progress.wait_for(lock, timeout, [&] { return holds(m_state); });
+    return m_state;
+}
+
 void Delivery::Sleep(std::chrono::milliseconds delay) {
     std::unique_lock lock(m_mutex);
     m_wake.wait_for(lock, delay, [this] { return m_notified || m_stopping; });

@@ -67,6 +67,9 @@ public:
     // Blocks until nothing waits and the centre took everything, or the time is up; true when
     // everything arrived.
     bool WaitUntilDelivered(std::chrono::milliseconds timeout);
+    // Blocks until the state satisfies `holds` (looked at after every change of it) or the time
+    // is up; the state then.
+    State WaitUntil(const std::function<bool(const State&)>& holds, std::chrono::milliseconds timeout);
 
 private:
     void Run();

@@ -370,7 +370,7 @@ TEST_F(CentralDelivery, RefusedPasswordIsTriedAtMostOncePerRefusalDelay) {
         for (int answer = 1; answer <= 3; ++answer)
             station->Send(QStringLiteral("answer %1 %2").arg(k).arg(answer));
     EXPECT_EQ(Waited(*station, 1), QStringLiteral("waiting"));
-    EXPECT_EQ(station->Send(QStringLiteral("logins")), QStringLiteral("1 refused"));
+    EXPECT_EQ(station->Send(QStringLiteral("until refused 60"), 90000), QStringLiteral("1 refused"));
     const Station::Run status = station->Program({QStringLiteral("--central-status")});
     EXPECT_EQ(status.exitCode, 1);
     EXPECT_TRUE(status.out.contains(QStringLiteral("отказало во входе"))) << status.out.toStdString();
@@ -413,7 +413,8 @@ TEST_F(CentralDelivery, ServerAwayChangesStartNoLoginBeforeTheRetryTime) {
         for (int answer = 1; answer <= 3; ++answer)
             station->Send(QStringLiteral("answer %1 %2").arg(k).arg(answer));
     station->Send(QStringLiteral("finish"));
-    const QStringList logins = station->Send(QStringLiteral("logins")).split(u' ');
+    // The delivery meets the outage on its own thread, after the archive has written the changes.
+    const QStringList logins = station->Send(QStringLiteral("until away 60"), 90000).split(u' ');
     const qint64 elapsed = typing.elapsed();
     ASSERT_EQ(logins.size(), 2);
     EXPECT_EQ(logins[1], QStringLiteral("away"));

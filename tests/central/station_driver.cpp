@@ -9,6 +9,8 @@
 //   exams N           N whole examinations one after the other
 //   wait SECONDS      until the centre has everything: "delivered" or "waiting"
 //   logins            "N refused|reached|away": the logins started so far and how the last ended
+//   until WHAT SECONDS  once everything is written, waits until the last login is WHAT (refused,
+//                     reached or away, as above), at most SECONDS; then answers as "logins" does
 //   quit              the end of the station
 // --retry FIRST,LAST[,REFUSED] (milliseconds) sets the delays between logins; --die-after-commit
 // ends the process with SIGKILL once the centre has committed a revision and before the archive
@@ -149,11 +151,23 @@ int main(int argc, char* argv[]) {
             const bool done = delivery && delivery->WaitUntilDelivered(std::chrono::seconds(seconds));
             std::cout << (done ? "delivered" : "waiting") << '\n' << std::flush;
             continue;
-        } else if (command == QLatin1String("logins")) {
-            const central::Delivery::State state = delivery ? delivery->Snapshot() : central::Delivery::State{};
-            std::cout << state.attempts << ' '
-                      << (state.connected ? "reached" : state.refused ? "refused" : "away") << '\n'
-                      << std::flush;
+        } else if (command == QLatin1String("logins") || command == QLatin1String("until")) {
+            const auto said = [](const central::Delivery::State& s) {
+                return QLatin1String(s.connected ? "reached" : s.refused ? "refused" : "away");
+            };
+            central::Delivery::State state;
+            if (delivery && command == QLatin1String("until")) {
+                QString wanted;
+                int seconds = 0;
+                words >> wanted >> seconds;
+                // The delivery hears of a change only once the archive has written it.
+                results.WaitUntilWritten();
+                state = delivery->WaitUntil([&](const central::Delivery::State& s) { return said(s) == wanted; },
+                                            std::chrono::seconds(seconds));
+            } else if (delivery) {
+                state = delivery->Snapshot();
+            }
+            std::cout << state.attempts << ' ' << said(state).latin1() << '\n' << std::flush;
             continue;
         } else if (command == QLatin1String("quit")) {
             std::cout << "ok\n" << std::flush;
