@@ -183,6 +183,7 @@ TEST_F(CentreResultsWindow, ShowsThisStationOrAllStationsWithTheirNames) {
     window.findChild<QLineEdit*>(QStringLiteral("Filter"))->clear();
     scope->setCurrentIndex(0);
     ASSERT_TRUE(Settled(window));
+    EXPECT_EQ(window.Problem(), QString());
     EXPECT_EQ(window.Model()->rowCount(), 2);
     EXPECT_TRUE(window.List()->isColumnHidden(ExamListModel::StationColumn));
     EXPECT_EQ(window.ShownStation(), QString());
