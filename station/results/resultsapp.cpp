@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "content/content.h"
+#include "normsource.h"
 #include "reportpage.h"
 #include "resultswindow.h"
 #include "signingate.h"
@@ -107,7 +108,11 @@ int ExportPdfCommand(int argc, char* argv[]) {
         err << QStringLiteral("Обследования №%1 в базе нет.\n").arg(id);
         return 1;
     }
-    if (const QString error = WriteReportPdf(args[2], *record); !error.isEmpty()) {
+    // The page places the examination among the station's completed examinations, as the results
+    // window does for its whole, un-narrowed list.
+    const QLocale locale = QLocale::system();
+    const QString norms = ArchivePlacement(databasePath, *record, locale);
+    if (const QString error = WriteReportPdf(args[2], *record, locale, norms); !error.isEmpty()) {
         err << QStringLiteral("Не удалось записать файл «%1»: %2.\n")
                    .arg(QDir::toNativeSeparators(args[2]), error);
         return 1;

@@ -151,19 +151,10 @@ void NormGroup::AskCentre() {
 
 QString PlacementText(const NormGroup& group, std::optional<int> rawScore, bool complete, bool retest,
                       const QLocale& locale) {
-    if (!group.Error().isEmpty())
-        return QStringLiteral("Нормы не вычислены: не удалось прочитать группу (%1).").arg(group.Error());
+    if (!group.Error().isEmpty()) return NormsFailedText(group.Error());
     if (!group.Ready()) return QStringLiteral("Нормы вычисляются…");
-    const exam::GroupStatistics& s = group.Statistics();
-    const GroupDescription& d = group.Description();
     if (!rawScore) return {};
-    if (!complete)
-        return QStringLiteral("Обследование не завершено: сырого балла и рангов нет (нормы — ") +
-               GroupText(d, locale) + QStringLiteral(").");
-    QString text = NormSentence(s, d, *rawScore, locale);
-    if (retest && s.EnoughForNorms())
-        text += QStringLiteral(". Повторное обследование: в группу не входит, его балл завышен практикой");
-    return text;
+    return PlacementSentence(group.Statistics(), group.Description(), *rawScore, complete, retest, locale);
 }
 
 // ---------------------------------------------------------------------------------------------
