@@ -61,6 +61,21 @@ QString Cell(const QString& text, qsizetype width, bool right = false) {
     return right ? pad + cut : cut + pad;
 }
 
+int OpenForReading(ResultsDatabase& db, const ArchiveConfig& config, QTextStream& err,
+                   bool* missing) {
+    *missing = !QFileInfo::exists(config.databasePath);
+    if (*missing) return 0;
+    if (const QString error = db.Open(config.databasePath, ResultsDatabase::Mode::ReadOnly);
+        !error.isEmpty()) {
+        err << QStringLiteral("Не удалось открыть базу результатов «%1»: %2.\n")
+                   .arg(QDir::toNativeSeparators(config.databasePath), error);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 // A date and time as the report writes them: the locale's short date, a blank and its long time
 // (without a time zone); the time left out when it is midnight to the second.
 QString DateText(const QDateTime& t, const QLocale& locale) {
@@ -77,21 +92,6 @@ QString DateText(const QDateTime& t, const QLocale& locale) {
         text += u' ' + locale.toString(time, timeFormat.trimmed());
     return text;
 }
-
-int OpenForReading(ResultsDatabase& db, const ArchiveConfig& config, QTextStream& err,
-                   bool* missing) {
-    *missing = !QFileInfo::exists(config.databasePath);
-    if (*missing) return 0;
-    if (const QString error = db.Open(config.databasePath, ResultsDatabase::Mode::ReadOnly);
-        !error.isEmpty()) {
-        err << QStringLiteral("Не удалось открыть базу результатов «%1»: %2.\n")
-                   .arg(QDir::toNativeSeparators(config.databasePath), error);
-        return 1;
-    }
-    return 0;
-}
-
-}  // namespace
 
 QStringList ListHeading() {
     return {QStringLiteral("№"),         QStringLiteral("Дата ПФО"), QStringLiteral("Код"),

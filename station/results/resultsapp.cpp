@@ -17,6 +17,7 @@
 #include "station/archive/archiveconfig.h"
 #include "station/archive/resultsdatabase.h"
 #include "station/central/centralconfig.h"
+#include "station/window/application.h"
 
 namespace results {
 
@@ -61,6 +62,7 @@ int RunResultsWindow(int argc, char* argv[]) {
     QApplication::setApplicationName(QString::fromLatin1(ApplicationName));
     QApplication::setApplicationDisplayName(QStringLiteral("ORVID-Figure — результаты"));
     QApplication::setWindowIcon(QPixmap::fromImage(content::MainIcon()));
+    station::LoadQtTranslations(app);
     if (QApplication::arguments().mid(1) != QStringList{QString::fromLatin1(ResultsOption)}) {
         QTextStream(stderr) << QStringLiteral("Использование: orvid-figure --results\n");
         return 2;

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
 #include <QFutureWatcher>
@@ -28,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "datebound.h"
 #include "examlist.h"
 #include "resultswindow.h"
 #include "station/central/centralstats.h"
@@ -503,11 +503,9 @@ NormsPanel::NormsPanel(ResultsWindow* window, const QString& databasePath, const
 
 void NormsPanel::Narrowed() {
     GroupFilter filter;
-    const auto bound = [](const QDateEdit* edit) {
-        return edit && edit->date() != edit->minimumDate() ? edit->date() : QDate();
-    };
-    filter.from = bound(m_window->findChild<QDateEdit*>(QStringLiteral("DateFrom")));
-    filter.to = bound(m_window->findChild<QDateEdit*>(QStringLiteral("DateTo")));
+    const auto bound = [](const DateBoundEdit* edit) { return edit ? edit->Date() : QDate(); };
+    filter.from = bound(m_window->findChild<DateBoundEdit*>(QStringLiteral("DateFrom")));
+    filter.to = bound(m_window->findChild<DateBoundEdit*>(QStringLiteral("DateTo")));
     if (const auto* text = m_window->findChild<QLineEdit*>(QStringLiteral("Filter"))) filter.text = text->text().trimmed();
     m_group->Narrow(m_window->CurrentScope() == ResultsWindow::Scope::AllStations, m_window->Model()->VisibleIds(),
                     filter);

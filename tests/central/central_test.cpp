@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -179,6 +180,12 @@ TEST_F(CentralDelivery, ServerDownFromTheStartGetsEverythingWhenItComes) {
     EXPECT_TRUE(status.out.contains(QStringLiteral("Центральное хранилище: недоступно"))) << status.out.toStdString();
     EXPECT_TRUE(status.out.contains(QStringLiteral("Ждут отправки: 4."))) << status.out.toStdString();
     EXPECT_TRUE(status.out.contains(QStringLiteral("Самое старое из них: от "))) << status.out.toStdString();
+    // Its date written as --list writes the same examination's.
+    const QRegularExpressionMatch oldest =
+        QRegularExpression(QStringLiteral("Самое старое из них: от (.+), ждёт")).match(status.out);
+    ASSERT_TRUE(oldest.hasMatch()) << status.out.toStdString();
+    const Station::Run list = station->Program({QStringLiteral("--list")});
+    EXPECT_TRUE(list.out.contains(oldest.captured(1))) << oldest.captured(1).toStdString() << "\n" << list.out.toStdString();
 
     Server::Get().Start();
     ASSERT_EQ(Waited(*station), QStringLiteral("delivered"));

@@ -119,15 +119,17 @@ pass "F5 lists the new examination, the chosen one stays chosen"
 [ "$("$app" --list | grep -c "идёт" || true)" -ge 1 ] || fail "the running examination is not listed"
 xdotool windowactivate --sync "$(window)" 2>/dev/null || true
 xdotool key --window "$(window)" F5
-sleep 1
-# The newest of the driver's (of 2024), below the station's own runs of today.
-xdotool mousemove 300 $((111 + 20 * station_count)) click 1
-sleep 1
-shot 04-running-chosen
+# The newest of the driver's (of 2024), below the station's own runs of today: chosen once F5 has
+# listed it, and shown once its answers are on the screen.
+running_shown() {
+  xdotool mousemove 300 $((111 + 20 * station_count)) click 1
+  shot 04-running-chosen
+  (($(count_colour 04-running-chosen "#607D8B") > 200))
+}
+wait_until running_shown || fail "the running examination's answers are not on the screen"
 green_running=$(count_colour 04-running-chosen "#1B5E20")
 red_running=$(count_colour 04-running-chosen "#C62828")
 answered_running=$(count_colour 04-running-chosen "#607D8B")
-((answered_running > 200)) || fail "the running examination's answers are not on the screen ($answered_running px)"
 ((green_running == 0 && red_running == 0)) ||
   fail "the running examination shows right/wrong ($green_running green px, $red_running red px)"
 pass "an examination in progress shows $answered_running px of answers, none marked right or wrong"
