@@ -12,6 +12,7 @@
 #include "exam/constants.h"
 #include "exam/format.h"
 #include "resultsdatabase.h"
+#include "station/regional/regional.h"
 #include "upkeep.h"
 
 namespace archive {
@@ -61,21 +62,9 @@ QString Cell(const QString& text, qsizetype width, bool right = false) {
     return right ? pad + cut : cut + pad;
 }
 
-// A date and time as the report writes them: the locale's short date, a blank and its long time
-// (without a time zone); the time left out when it is midnight to the second.
+// A date and time as the report writes them.
 QString DateText(const QDateTime& t, const QLocale& locale) {
-    QString timeFormat;
-    bool quoted = false;
-    for (QChar c : locale.timeFormat(QLocale::LongFormat)) {
-        if (c == u'\'') quoted = !quoted;
-        if (!quoted && c == u't') continue;
-        timeFormat += c;
-    }
-    QString text = locale.toString(t.date(), locale.dateFormat(QLocale::ShortFormat));
-    const QTime time = t.time();
-    if (time.hour() != 0 || time.minute() != 0 || time.second() != 0)
-        text += u' ' + locale.toString(time, timeFormat.trimmed());
-    return text;
+    return station::LocaleSettings(locale).DateTimeText(t);
 }
 
 int OpenForReading(ResultsDatabase& db, const ArchiveConfig& config, QTextStream& err,

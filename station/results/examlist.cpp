@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 #include "exam/outcome.h"
-#include "station/window/clocks.h"
+#include "station/regional/regional.h"
 
 namespace results {
 

@@ -13,7 +13,7 @@
 #include "charts.h"
 #include "exam/constants.h"
 #include "exam/report.h"
-#include "station/window/clocks.h"
+#include "station/regional/regional.h"
 
 namespace results {
 

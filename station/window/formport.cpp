@@ -6,7 +6,7 @@
 #include <QLineEdit>
 
 #include "aboutbox.h"
-#include "clocks.h"
+#include "station/regional/clocks.h"
 #include "content/content.h"
 #include "exam/examination.h"
 #include "fonts.h"

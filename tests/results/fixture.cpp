@@ -5,7 +5,7 @@
 #include "exam/constants.h"
 #include "exam/report.h"
 #include "exam/scoring.h"
-#include "station/window/clocks.h"
+#include "station/regional/regional.h"
 
 namespace resultstest {
 

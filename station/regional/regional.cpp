@@ -1,30 +1,13 @@
-#include "clocks.h"
+#include "regional.h"
 
-#include <QDateTime>
-
-#include <algorithm>
-#include <limits>
+#include "exam/report.h"
 
 namespace station {
 
-PreciseTimer::PreciseTimer() {
-    m_timer.setObjectName(QStringLiteral("Timer"));
-    m_timer.setSingleShot(true);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-        if (onTimeout) onTimeout();
-    });
-}
-
-void PreciseTimer::Start(std::int64_t ms) {
-    m_timer.start(static_cast<int>(std::clamp<std::int64_t>(ms, 0, std::numeric_limits<int>::max())));
-}
-
-exam::LocalDateTime SystemWallClock::Now() {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDate d = now.date();
-    const QTime t = now.time();
-    return {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec()};
+exam::LocalDateTime LocalDateTimeOf(const QDateTime& t) {
+    const QDate d = t.date();
+    const QTime time = t.time();
+    return {d.year(), d.month(), d.day(), time.hour(), time.minute(), time.second(), time.msec()};
 }
 
 QString WithoutTimeZone(const QString& format) {
@@ -54,6 +37,10 @@ std::string LocaleSettings::LongTime(const exam::LocalDateTime& t) const {
 
 std::string LocaleSettings::DecimalSeparator() const {
     return m_locale.decimalPoint().toStdString();
+}
+
+QString LocaleSettings::DateTimeText(const QDateTime& t) const {
+    return QString::fromStdString(exam::DateTimeText(*this, LocalDateTimeOf(t)));
 }
 
 }  // namespace station

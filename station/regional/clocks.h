@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QLocale>
 #include <QTimer>
 
 #include <functional>
@@ -24,24 +23,6 @@ private:
 class SystemWallClock final : public exam::WallClock {
 public:
     exam::LocalDateTime Now() override;
-};
-
-// The formats of a locale (by default the system's): its short date format, its long time
-// format without the time zone, and its decimal separator.
-class LocaleSettings final : public exam::RegionalSettings {
-public:
-    explicit LocaleSettings(QLocale locale = QLocale::system());
-    std::string ShortDate(const exam::LocalDateTime& t) const override;
-    std::string LongTime(const exam::LocalDateTime& t) const override;
-    std::string DecimalSeparator() const override;
-
-    QString DateFormat() const { return m_dateFormat; }
-    QString TimeFormat() const { return m_timeFormat; }
-
-private:
-    QLocale m_locale;
-    QString m_dateFormat;
-    QString m_timeFormat;
 };
 
 // The test's one-shot timer as the window uses it. The program's is a precise Qt timer; tests put
@@ -68,8 +49,5 @@ public:
 private:
     QTimer m_timer;
 };
-
-// A time format without its time-zone fields ("t"), outside quoted literals.
-QString WithoutTimeZone(const QString& format);
 
 }  // namespace station
