@@ -208,8 +208,15 @@ int Export(const QString& file, const ArchiveConfig& config, const QLocale& loca
     if (const int code = OpenForReading(db, config, err, &missing); code != 0) return code;
     int rows = 0;
     // With no archive yet there is nothing to export but the heading.
-    if (const QString error = ExportCsv(missing ? nullptr : &db, file, locale, &rows);
-        !error.isEmpty()) {
+    const QString error = ExportCsv(missing ? nullptr : &db, file, locale, &rows);
+    return ReportExport(file, error, rows, out, err);
+}
+
+}  // namespace
+
+int ReportExport(const QString& file, const QString& error, int rows, QTextStream& out,
+                 QTextStream& err) {
+    if (!error.isEmpty()) {
         err << QStringLiteral("Не удалось выгрузить обследования в файл «%1»: %2.\n")
                    .arg(QDir::toNativeSeparators(file), error);
         return 1;
@@ -219,8 +226,6 @@ int Export(const QString& file, const ArchiveConfig& config, const QLocale& loca
                .arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
     return 0;
 }
-
-}  // namespace
 
 bool IsArchiveCommand(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i)
