@@ -13,12 +13,9 @@
 #include <algorithm>
 
 #include "archivecli.h"
+#include "platformfiles.h"
 #include "record.h"
 #include "resultsdatabase.h"
-
-#if defined(Q_OS_UNIX)
-#include <unistd.h>
-#endif
 
 namespace archive {
 
@@ -75,15 +72,6 @@ private:
 
 QString Fail(const QString& what, const QSqlQuery& q) {
     return what + QStringLiteral(": ") + ErrorText(q.lastError());
-}
-
-bool OwnedByUser(const QFileInfo& info) {
-#if defined(Q_OS_UNIX)
-    return info.ownerId() == ::getuid();
-#else
-    (void)info;
-    return true;
-#endif
 }
 
 }  // namespace
