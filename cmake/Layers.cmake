@@ -52,8 +52,8 @@ endfunction()
 
 # orvid_check_layers(<folder>...): every library and program built in the folders is a row of
 # ORVID_LAYERS and links no layer its row does not name; otherwise the configuration stops.
-# Writes the table with each layer's headers and sources to layers.json for
-# tests/build/layers_test.py.
+# Writes the table, and each built layer's header folder, one source and links, to layers.json
+# for tests/build/layers_test.py.
 function(orvid_check_layers)
   orvid_read_layers()
   set(json "{}")
@@ -108,8 +108,15 @@ function(orvid_check_layers)
     message(FATAL_ERROR "Against the table of layers (ORVID_LAYERS in the top CMakeLists.txt; see ARCHITECTURE.md):\n  ${text}")
   endif()
   set(order "[]")
+  set(rows "{}")
   foreach(layer IN LISTS ORVID_LAYER_NAMES)
     string(JSON order SET "${order}" 999999 "\"${layer}\"")
+    set(may "[]")
+    foreach(use IN LISTS ORVID_MAY_LINK_${layer})
+      string(JSON may SET "${may}" 999999 "\"${use}\"")
+    endforeach()
+    string(JSON rows SET "${rows}" "${layer}" "${may}")
   endforeach()
-  file(WRITE ${PROJECT_BINARY_DIR}/layers.json "{\"order\": ${order}, \"layers\": ${json}}\n")
+  file(WRITE ${PROJECT_BINARY_DIR}/layers.json
+       "{\"order\": ${order}, \"table\": ${rows}, \"layers\": ${json}}\n")
 endfunction()

@@ -5,7 +5,7 @@ The table is ORVID_LAYERS in the top CMakeLists.txt; the configuration already s
 does not allow and writes the table, with each library's header folder and one of its sources, to
 layers.json. Here a file compiled with the flags the build gives that source must find the headers
 of every library it links, and none of a library outside what the table lets it reach (the rows it
-names, and theirs in turn).
+names, and theirs in turn). The table of ARCHITECTURE.md must be the same table.
 
     layers_test.py <build folder> <source folder>
 """
@@ -79,6 +79,33 @@ def reaches(flags, directory, header):
 
 
 faults = 0
+
+# The map for the maintainer shows the same table: its rows between the markers, in order, with
+# the same "may link" column.
+with open(os.path.join(source, "ARCHITECTURE.md"), encoding="utf-8") as f:
+    text = f.read()
+start = text.index("<!-- The table below is ORVID_LAYERS")
+end = text.index("<!-- end of the table of layers -->")
+documented = []
+for line in text[start:end].splitlines():
+    cells = [c.strip() for c in line.strip().strip("|").split("|")]
+    if len(cells) < 3 or not cells[0].startswith("`"):
+        continue
+    uses = [] if cells[2] in ("—", "") else [u.strip() for u in cells[2].split(",")]
+    documented.append((cells[0].strip("`"), uses))
+built = [(layer, table["table"][layer]) for layer in table["order"]]
+if documented != built:
+    print("FAIL ARCHITECTURE.md's table of layers differs from ORVID_LAYERS:")
+    for row in documented:
+        if row not in built:
+            print("  ARCHITECTURE.md: %s may link %s" % (row[0], ", ".join(row[1]) or "nothing"))
+    for row in built:
+        if row not in documented:
+            print("  ORVID_LAYERS:    %s may link %s" % (row[0], ", ".join(row[1]) or "nothing"))
+    faults += 1
+else:
+    print("ARCHITECTURE.md shows the table of layers as ORVID_LAYERS has it (%d rows)" % len(built))
+
 for layer in table["order"]:
     if layer not in layers or not layers[layer]["source"]:
         continue
