@@ -1,6 +1,7 @@
 // Start-up settings of every Windows program that builds the station (the program, its console
 // twin and the Windows end-to-end test): compiled into each of them, so it is never left out
 // of the link.
+#include <QByteArray>
 #include <QtGlobal>
 
 namespace {
