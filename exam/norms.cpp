@@ -69,36 +69,47 @@ GroupCounts::GroupCounts(std::int32_t taskCount)
 GroupCounter::GroupCounter(std::int32_t tasks)
     : m_counts(tasks), m_seconds(static_cast<std::size_t>(tasks) + 1) {}
 
-void GroupCounter::Add(const TaskTable& tasks) {
-    std::vector<Response> responses(static_cast<std::size_t>(TaskCount));
-    for (int k = 1; k <= TaskCount; ++k) {
-        const TaskResult& t = tasks[static_cast<std::size_t>(k)];
-        const Outcome outcome = OutcomeOf(k, t.Answer);
-        responses[static_cast<std::size_t>(k - 1)] = {IsAnswered(outcome), IsRight(outcome), t.Seconds};
+namespace {
+
+// Adds one examinee whose response to task k (1..n) `response(k)` gives.
+template <typename ResponseOf>
+void AddResponses(GroupCounts& counts, std::vector<std::vector<double>>& seconds, std::size_t n,
+                  const ResponseOf& response) {
+    std::size_t score = 0;
+    for (std::size_t k = 1; k <= n; ++k)
+        if (response(k).right) ++score;
+    ++counts.examinees;
+    ++counts.byScore[score];
+    for (std::size_t k = 1; k <= n; ++k) {
+        const Response r = response(k);
+        if (!r.answered) continue;
+        ++counts.answered[k];
+        seconds[k].push_back(r.seconds);
+        if (r.right) ++counts.rightByScore[k][score];
     }
-    Add(responses);
+}
+
+}  // namespace
+
+void GroupCounter::Add(const TaskTable& tasks) {
+    const auto n = static_cast<std::size_t>(std::min(m_counts.tasks, TaskCount));
+    AddResponses(m_counts, m_seconds, n, [&](std::size_t k) {
+        const TaskResult& t = tasks[k];
+        const Outcome outcome = OutcomeOf(static_cast<std::int32_t>(k), t.Answer);
+        return Response{IsAnswered(outcome), IsRight(outcome), t.Seconds};
+    });
 }
 
 void GroupCounter::Add(const std::vector<Response>& responses) {
-    const std::size_t tasks = static_cast<std::size_t>(m_counts.tasks);
-    std::size_t score = 0;
-    for (std::size_t k = 0; k < tasks && k < responses.size(); ++k)
-        if (responses[k].right) ++score;
-    ++m_counts.examinees;
-    ++m_counts.byScore[score];
-    for (std::size_t k = 1; k <= tasks && k <= responses.size(); ++k) {
-        const Response& r = responses[k - 1];
-        if (!r.answered) continue;
-        ++m_counts.answered[k];
-        m_seconds[k].push_back(r.seconds);
-        if (r.right) ++m_counts.rightByScore[k][score];
-    }
+    const auto n = std::min(static_cast<std::size_t>(m_counts.tasks), responses.size());
+    AddResponses(m_counts, m_seconds, n, [&](std::size_t k) { return responses[k - 1]; });
 }
 
 GroupCounts GroupCounter::Counts() const {
     GroupCounts counts = m_counts;
+    std::vector<double> seconds;
     for (std::size_t k = 1; k < m_seconds.size(); ++k) {
-        std::vector<double> seconds = m_seconds[k];
+        seconds = m_seconds[k];
         if (seconds.empty()) continue;
         long double sum = 0;
         for (double s : seconds) sum += s;

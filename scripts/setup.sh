@@ -21,6 +21,7 @@ test_packages=(
   git libgtest-dev libgmock-dev libbenchmark-dev
   libgif-dev
   xvfb xauth openbox xdotool x11-xkb-utils x11-utils imagemagick pulseaudio pulseaudio-utils
+  libxdamage-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64
   sqlite3 python3 desktop-file-utils
   poppler-utils

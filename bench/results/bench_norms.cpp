@@ -3,7 +3,7 @@
 //     statistics of the whole list and of a narrowed one (the work of a keystroke);
 //   - over 100 000 examinations of a centre, counted by the server's aggregate queries (only when
 //     started by run.sh, which gives the benchmark a PostgreSQL server of its own).
-//   bench_norms [examinations]
+//   bench_norms [examinations [centre's examinations]]   examinations 0: the centre only
 //   bench_norms --write-archive FILE [examinations]   only writes a realistic archive
 // The examinations are drawn so that the tasks differ in difficulty (later tasks harder, abler
 // examinees right more often), a few are interrupted and some examinees come back for a retest.
@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -89,17 +90,20 @@ QString WriteArchive(const QString& path, int count, unsigned seed) {
         const double ability = normal(random);
         const double pace = std::exp(0.3 * normal(random));  // slower examinees reach fewer tasks
         double clock = 0;
+        r.pathRecorded = true;
         for (int k = 1; k <= exam::TaskCount; ++k) {
+            r.currentTask = k;
+            if (k > 1) r.path.push_back({exam::PathStep::Kind::Move, static_cast<std::int64_t>(clock * 1000), k, 0});
             const double b = Difficulty(k);
             const double seconds = 10 * pace * std::exp(0.25 * (b + 2) + 0.35 * normal(random));
             exam::TaskResult& t = r.tasks[static_cast<std::size_t>(k)];
-            if (clock + seconds > 420) {
-                t.Seconds = std::max(0.0, 420 - clock);
-                clock = 420;
-                continue;
+            if (clock + seconds > 420) {  // the time-out on this task
+                t.Seconds = std::round(std::max(0.0, 420 - clock) * 1000) / 1000;
+                break;
             }
             clock += seconds;
             t.Seconds = std::round(seconds * 1000) / 1000;
+            const auto answeredAt = static_cast<std::int64_t>(clock * 1000) - 300;
             const double right = 0.2 + 0.8 / (1 + std::exp(-1.7 * (ability - b)));  // a fifth guess right
             const int key = exam::AnswerKey[static_cast<std::size_t>(k)];
             if (uniform(random) < right)
@@ -108,6 +112,7 @@ QString WriteArchive(const QString& path, int count, unsigned seed) {
                 t.Answer = exam::NoAnswer;  // skipped
             else
                 t.Answer = (key + 1 + static_cast<int>(uniform(random) * 4)) % 5 + 1;
+            if (t.Answer != exam::NoAnswer) r.path.push_back({exam::PathStep::Kind::Answer, answeredAt, k, t.Answer});
         }
         const bool interrupted = uniform(random) < 0.03;
         r.status = interrupted ? archive::ExamStatus::Interrupted : archive::ExamStatus::Complete;
@@ -143,6 +148,13 @@ std::pair<double, double> MedianWorst(int rounds, Work work) {
 }
 
 QString Env(const char* name) { return qEnvironmentVariable(name); }
+
+// Processor time of this program in ms: on a machine shared with other work the wall-clock
+// figures grow with the load, this one much less.
+double CpuMs() { return static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC; }
+
+bool MeasureLocal(int count, QTextStream& out);
+int MeasureCentre(int centreCount, QTextStream& out);
 
 // The centre's examinations made on the server itself: a row per examination and one per task,
 // drawn by the same model as the archive's.
@@ -202,15 +214,22 @@ int main(int argc, char* argv[]) {
         out << "wrote " << count << " examinations to " << args[2] << "\n";
         return 0;
     }
-    const int count = args.size() > 1 ? std::max(1, args[1].toInt()) : 10000;
+    // 0: the centre only.
+    const int count = args.size() > 1 ? std::max(0, args[1].toInt()) : 10000;
+    if (count > 0 && !MeasureLocal(count, out)) return 1;
+    return MeasureCentre(args.size() > 2 ? std::max(1, args[2].toInt()) : 100000, out);
+}
 
+namespace {
+
+bool MeasureLocal(int count, QTextStream& out) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("results.sqlite"));
     QElapsedTimer fill;
     fill.start();
     if (QString error = WriteArchive(path, count, 7); !error.isEmpty()) {
         out << "archive: " << error << "\n";
-        return 1;
+        return false;
     }
     out << "archive of " << count << " examinations written in " << Ms(fill) << " ms\n";
 
@@ -225,19 +244,25 @@ int main(int argc, char* argv[]) {
         if (e.identifiedAt.date().month() == 10) narrowed.push_back(e.id);
     }
     exam::GroupStatistics statistics;
+    double cpu = CpuMs();
     const auto [allMedian, allWorst] = MedianWorst(21, [&] { statistics = exam::Analyse(group.Count(all)); });
     out << "statistics of all " << count << " (" << statistics.examinees << " in the group, KR-20 "
         << statistics.kr20.value_or(0) << "): median " << allMedian << " ms, worst " << allWorst
-        << " ms (goal < 50 ms)\n";
+        << " ms (goal < 50 ms); processor time mean " << (CpuMs() - cpu) / 21 << " ms\n";
+    cpu = CpuMs();
     const auto [someMedian, someWorst] = MedianWorst(21, [&] { statistics = exam::Analyse(group.Count(narrowed)); });
     out << "statistics of a narrowed list (" << narrowed.size() << " shown, " << statistics.examinees
-        << " in the group): median " << someMedian << " ms, worst " << someWorst << " ms\n";
+        << " in the group): median " << someMedian << " ms, worst " << someWorst << " ms; processor time mean "
+        << (CpuMs() - cpu) / 21 << " ms\n";
+    out.flush();
+    return true;
+}
 
+int MeasureCentre(int centreCount, QTextStream& out) {
     if (Env("ORVID_PG_BIN").isEmpty()) {
         out << "centre: not measured (start with run.sh for a PostgreSQL server of its own)\n";
         return 0;
     }
-    const int centreCount = 100000;
     const QString connection = QStringLiteral("host=%1 port=%2 dbname=postgres user=%3")
                                    .arg(Env("ORVID_PG_HOST"), Env("ORVID_PG_PORT"), Env("ORVID_PG_ADMIN"));
     QElapsedTimer centreFill;
@@ -255,7 +280,7 @@ int main(int argc, char* argv[]) {
         out << "centre: " << error << "\n";
         return 1;
     }
-    statistics = exam::Analyse(read.counts);
+    const exam::GroupStatistics statistics = exam::Analyse(read.counts);
     out << "centre's aggregate of all (" << read.counts.examinees << " in the group, " << read.retests
         << " retests left out, KR-20 " << statistics.kr20.value_or(0) << "): median " << wholeMedian
         << " ms, worst " << wholeWorst << " ms (goal < 1000 ms)\n";
@@ -265,3 +290,5 @@ int main(int argc, char* argv[]) {
         << " in the group): median " << textMedian << " ms, worst " << textWorst << " ms\n";
     return error.isEmpty() ? 0 : 1;
 }
+
+}  // namespace

@@ -59,15 +59,18 @@ constexpr const char* ScoresQuery = R"(
         CAST(EXTRACT(EPOCH FROM max(identified_at)) * 1000 AS bigint) FROM grp
 )";
 
-// Per task and score the right answers, per task the answered ones and their seconds.
+// Per task and score the right answers (kind 0), per task the answered ones and their seconds
+// (kind 1).
 constexpr const char* TasksQuery = R"(
-    SELECT t.task, g.score, grouping(g.score),
-        count(*) FILTER (WHERE %1), count(*) FILTER (WHERE %2),
-        avg(t.seconds) FILTER (WHERE %2),
-        percentile_cont(0.5) WITHIN GROUP (ORDER BY t.seconds) FILTER (WHERE %2)
-    FROM grp g JOIN task_result t ON t.examination_id = g.id
-    WHERE t.task BETWEEN 1 AND %3
-    GROUP BY GROUPING SETS ((t.task, g.score), (t.task))
+    , cells AS MATERIALIZED (
+        SELECT t.task, g.score, %1 AS is_right, %2 AS is_answered, t.seconds
+        FROM grp g JOIN task_result t ON t.examination_id = g.id
+        WHERE t.task BETWEEN 1 AND %3)
+    SELECT 0, task, score, count(*) FILTER (WHERE is_right), NULL::double precision, NULL::double precision
+    FROM cells GROUP BY task, score
+    UNION ALL
+    SELECT 1, task, NULL, count(*), avg(seconds), percentile_cont(0.5) WITHIN GROUP (ORDER BY seconds)
+    FROM cells WHERE is_answered GROUP BY task
 )";
 
 void BindFilter(QSqlQuery& q, const CentralGroupFilter& filter) {
@@ -117,15 +120,15 @@ QString Read(QSqlDatabase& db, const CentralGroupFilter& filter, CentralGroup& g
     BindFilter(q, filter);
     if (!q.exec()) return ErrorText(q.lastError());
     while (q.next()) {
-        const auto task = static_cast<std::size_t>(q.value(0).toInt());
-        if (q.value(2).toInt() == 0) {
-            const qint64 score = q.value(1).toLongLong();
+        const auto task = static_cast<std::size_t>(q.value(1).toInt());
+        if (q.value(0).toInt() == 0) {
+            const qint64 score = q.value(2).toLongLong();
             if (score < 0 || score > counts.tasks) return QStringLiteral("балл %1 вне шкалы").arg(score);
             counts.rightByScore[task][static_cast<std::size_t>(score)] = q.value(3).toInt();
         } else {
-            counts.answered[task] = q.value(4).toInt();
-            if (!q.value(5).isNull()) counts.meanSeconds[task] = q.value(5).toDouble();
-            if (!q.value(6).isNull()) counts.medianSeconds[task] = q.value(6).toDouble();
+            counts.answered[task] = q.value(3).toInt();
+            if (!q.value(4).isNull()) counts.meanSeconds[task] = q.value(4).toDouble();
+            if (!q.value(5).isNull()) counts.medianSeconds[task] = q.value(5).toDouble();
         }
     }
     if (q.lastError().isValid()) return ErrorText(q.lastError());
@@ -152,7 +155,12 @@ QString ReadCentralGroup(const QString& connection, const CentralGroupFilter& fi
         // Both statements see the same snapshot.
         if (error.isEmpty() && !db.transaction()) error = ErrorText(db.lastError());
         if (error.isEmpty()) {
-            QSqlQuery(db).exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+            QSqlQuery set(db);
+            set.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+            // The medians sort every answered task's seconds: in memory, not in files on the disk.
+            set.exec(QStringLiteral("SET LOCAL work_mem = '256MB'"));
+            // Compiling the plan (JIT) would cost seconds where running it costs a fraction of one.
+            set.exec(QStringLiteral("SET LOCAL jit = off"));
             error = Read(db, filter, group);
             db.rollback();
         }

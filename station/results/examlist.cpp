@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "exam/norms.h"
 #include "exam/outcome.h"
 #include "station/regional/regional.h"
 
@@ -194,6 +195,12 @@ QString ExamListModel::DateTimeText(const QDateTime& t) const {
 void ExamListModel::SetRows(std::vector<ExamListRow> rows) {
     beginResetModel();
     m_rows = std::move(rows);
+    std::vector<exam::GroupCandidate> candidates;
+    candidates.reserve(m_rows.size());
+    for (const ExamListRow& r : m_rows)
+        candidates.push_back({r.code.toStdString(), r.sortTime, r.id, r.status == archive::ExamStatus::Complete});
+    const std::vector<exam::GroupRole> roles = exam::AssignGroupRoles(candidates);
+    for (std::size_t i = 0; i < m_rows.size(); ++i) m_rows[i].retest = roles[i] == exam::GroupRole::Retest;
     m_order.resize(m_rows.size());
     for (size_t i = 0; i < m_rows.size(); ++i) m_order[i] = static_cast<int>(i);
     Reorder();
@@ -316,7 +323,9 @@ QVariant ExamListModel::data(const QModelIndex& index, int role) const {
                 case DateColumn: return DateTimeText(r.identifiedAt);
                 case CodeColumn: return r.code;
                 case NameColumn: return r.name;
-                case StatusColumn: return archive::StatusText(r.status);
+                case StatusColumn:
+                    // Only a completed examination is a retest.
+                    return r.retest ? QStringLiteral("повторное") : archive::StatusText(r.status);
                 case ScoreColumn:
                     return r.answered < 0 ? QString()
                                           : QStringLiteral("%1 из %2").arg(r.correct).arg(r.answered);
@@ -336,6 +345,9 @@ QVariant ExamListModel::data(const QModelIndex& index, int role) const {
                 return QColor(Qt::darkGray);
             return {};
         case Qt::ToolTipRole:
+            if (r.retest && index.column() == StatusColumn)
+                return QStringLiteral("Завершено. Повторное обследование кода %1: в нормы не входит "
+                                      "(входит первое завершённое), его балл завышен практикой").arg(r.code);
             if (!complete && (index.column() == ScoreColumn || index.column() == MeanColumn))
                 return QStringLiteral("Обследование не завершено: по ответам, записанным до %1")
                     .arg(r.status == archive::ExamStatus::Interrupted ? QStringLiteral("прерывания")

@@ -28,6 +28,8 @@ struct ExamListRow {
     QString nameKey;
     QString station;    // the station that kept it, in a centre's list
     QString stationKey;
+    // A later completed examination of a code already examined: not in the norms (SetRows).
+    bool retest = false;
 };
 
 // Reads every examination of the archive at `path` over a read-only connection of its own, in
@@ -53,7 +55,8 @@ public:
 
     explicit ExamListModel(QLocale locale = QLocale::system(), QObject* parent = nullptr);
 
-    // Replaces the rows (a reload keeps the sort and the filter).
+    // Replaces the rows (a reload keeps the sort and the filter), and marks the retests among them:
+    // of the completed examinations of a code, all but the first.
     void SetRows(std::vector<ExamListRow> rows);
     const std::vector<ExamListRow>& AllRows() const { return m_rows; }
 

@@ -51,6 +51,13 @@ private:
     std::unordered_map<qint64, std::size_t> m_index;
 };
 
+// How the list is narrowed: the dates of identification (an invalid one leaves that end open) and
+// the search text.
+struct GroupFilter {
+    QDate from, to;
+    QString text;
+};
+
 // What a group is, for the sentence that goes with every figure computed on it.
 struct GroupDescription {
     int examinees = 0;

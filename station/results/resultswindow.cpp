@@ -33,6 +33,7 @@
 #include "charts.h"
 #include "examlist.h"
 #include "reportpage.h"
+#include "statsview.h"
 #include "station/archive/csvexport.h"
 #include "station/central/centralcsv.h"
 #include "station/central/centralstore.h"
@@ -281,6 +282,8 @@ ResultsWindow::ResultsWindow(QString databasePath, QLocale locale, QString centr
             ShowChosen();
     });
 
+    // The norms: the placement above the report, the "Статистика" tab, "Экспорт статистики…".
+    NormsPanel::Attach(this, m_path, m_central, m_locale);
     Reload();
 }
 

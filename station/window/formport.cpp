@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
+#include <utility>
 
 #include "aboutbox.h"
 #include "station/regional/clocks.h"
@@ -44,7 +45,10 @@ FormPort::FormPort(TForm1& form, OneShotTimer& timer, exam::IntervalClock& clock
     const char* pictures[] = {"ImageTask", "ImageAnswerA", "ImageAnswerB", "ImageAnswerC", "ImageAnswerD", "ImageAnswerE"};
     for (std::size_t k = 0; k < m_pictures.size(); ++k)
         m_pictures[k] = form.findChild<QLabel*>(QString::fromLatin1(pictures[k]));
+    form.SetTestScreenPreparation([this] { return ShowWaitingPicture(); });
 }
+
+FormPort::~FormPort() { m_form.SetTestScreenPreparation(nullptr); }
 
 QWidget* FormPort::ElementWidget(Element element) const {
     if (element == Element::AboutBox) return m_form.AboutBox();
@@ -63,7 +67,10 @@ QLineEdit* FormPort::Edit(Element element) const {
     return edit;
 }
 
-void FormPort::BringToFront(Element screen) { m_form.BringScreenToFront(Widget(screen)); }
+void FormPort::BringToFront(Element screen) {
+    if (screen == Element::paTest) ShowWaitingPictures();
+    m_form.BringScreenToFront(Widget(screen));
+}
 
 void FormPort::SetVisible(Element element, bool visible) {
     if (element == Element::AboutBox && !m_form.AboutBox()) return;
@@ -131,6 +138,13 @@ void FormPort::SetMemoFont(Element memo, const exam::MemoFont& font) {
 void FormPort::UnbindKeyHandler() { m_form.UnbindKeys(); }
 
 void FormPort::LoadPicture(int number) {
+    // The pictures set before the first screen belong to the test screen, seen only much
+    // later: they are decoded once the station has shown itself.
+    const int waitingElement = PictureIndex(content::SlotOfPicture(number));
+    if (m_picturesWait && waitingElement >= 0) {
+        m_waiting[static_cast<std::size_t>(waitingElement)] = number;
+        return;
+    }
     // The built-in pictures never change: each is decoded once and then shown from memory.
     // A number without a picture, or damaged data, throws and changes nothing.
     const bool cacheable = number >= 0 && number < static_cast<int>(m_decoded.size());
@@ -141,6 +155,24 @@ void FormPort::LoadPicture(int number) {
         decoded = {PictureIndex(picture.slot), QPixmap::fromImage(std::move(picture.image))};
     }
     if (decoded.element >= 0) m_pictures[static_cast<std::size_t>(decoded.element)]->setPixmap(decoded.pixmap);
+}
+
+bool FormPort::ShowWaitingPicture() {
+    for (int& number : m_waiting) {
+        if (number == 0) continue;
+        const int waiting = std::exchange(number, 0);
+        const bool wait = std::exchange(m_picturesWait, false);
+        LoadPicture(waiting);
+        m_picturesWait = wait;
+        return true;
+    }
+    m_picturesWait = false;
+    return false;
+}
+
+void FormPort::ShowWaitingPictures() {
+    while (ShowWaitingPicture()) {
+    }
 }
 
 void FormPort::SetTimerInterval(std::uint32_t ms) {

@@ -28,6 +28,9 @@ public:
     // `limit`, when given, replaces the test's own time (the end-to-end test's short test).
     FormPort(TForm1& form, OneShotTimer& timer, exam::IntervalClock& clock,
              std::optional<std::chrono::milliseconds> limit = std::nullopt);
+    ~FormPort() override;
+    FormPort(const FormPort&) = delete;
+    FormPort& operator=(const FormPort&) = delete;
     // The examination whose start mark the test's time counts from.
     void SetExamination(const exam::Examination& exam) { m_exam = &exam; }
 
@@ -53,6 +56,11 @@ public:
     void StopTimer() override;
     void CloseMainWindow() override;
 
+    // Decodes the pictures asked for before the test screen was first needed and puts them in
+    // their places: all of them, or one at a time (false once none is left).
+    void ShowWaitingPictures();
+    bool ShowWaitingPicture();
+
 private:
     QWidget* Widget(exam::Element element) const;
     QLineEdit* Edit(exam::Element element) const;
@@ -70,6 +78,9 @@ private:
         QPixmap pixmap;
     };
     std::array<DecodedPicture, 31> m_decoded{};  // by picture number
+    // Until the test screen is prepared, the number of the picture each element is to show.
+    bool m_picturesWait = true;
+    std::array<int, 6> m_waiting{};
 };
 
 }  // namespace station

@@ -5,6 +5,8 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QTimer>
 #include <QWindow>
 
@@ -47,7 +49,6 @@ TForm1::TForm1()
     // Every key of the main window is previewed once, where it enters the window.
     winId();
     windowHandle()->installEventFilter(this);
-    m_screens[2]->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { KeepFocusInFront(now); });
 }
 
@@ -94,6 +95,8 @@ void TForm1::SystemCommand(std::uint32_t command) {
 void TForm1::AboutOk() {
     if (m_exam) Run([this] { m_exam->OKButtonClick(); });
     if (isVisible()) activateWindow();
+    // The examinee's code and name come next, and the test after the instruction.
+    PrepareTestScreenAfterNextPaint();
 }
 
 // --- Screens and focus ---------------------------------------------------------------------------
@@ -140,27 +143,86 @@ bool TForm1::focusNextPrevChild(bool next) {
     return true;
 }
 
-// The worked examples are first seen on the instruction screen; decoding them takes longer than
-// everything else the window shows first, so they come after the first frame.
+// The worked examples are first seen on the instruction screen. Decoding them takes longer than
+// everything else the window shows first: they are prepared with the test screen, or at the
+// latest when the instruction shows.
+bool TForm1::LoadExamplePicture() {
+    if (m_examplesLoaded >= 9) return false;
+    const int k = ++m_examplesLoaded;
+    const QImage image = k <= 4 ? content::ExampleTaskPicture(k) : content::ExampleAnswerPicture(k - 4);
+    const QString name = k <= 4 ? QStringLiteral("ImageExampleTask0%1").arg(k)
+                                : QStringLiteral("ImageExampleAnswer") + QChar(u'A' + (k - 5));
+    auto* picture = findChild<QLabel*>(name);
+    picture->setPixmap(
+        QPixmap::fromImage(image.scaled(picture->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    return true;
+}
+
 void TForm1::LoadExamplePictures() {
-    if (m_examplesLoaded) return;
-    m_examplesLoaded = true;
-    for (int k = 1; k <= 9; ++k) {
-        const QImage image = k <= 4 ? content::ExampleTaskPicture(k) : content::ExampleAnswerPicture(k - 4);
-        const QString name = k <= 4 ? QStringLiteral("ImageExampleTask0%1").arg(k)
-                                    : QStringLiteral("ImageExampleAnswer") + QChar(u'A' + (k - 5));
-        auto* picture = findChild<QLabel*>(name);
-        picture->setPixmap(
-            QPixmap::fromImage(image.scaled(picture->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    while (LoadExamplePicture()) {
     }
+}
+
+// The test screen first shows a moment after F1 and is seen from then on: what it draws the
+// first time (faces opened, glyphs rendered, pictures decoded and scaled) is done beforehand,
+// once the screen in front has been drawn, a piece at a time so that keys and paints pass in
+// between.
+void TForm1::PrepareTestScreenAfterNextPaint() {
+    if (m_testScreenPrepared || m_preparationDue || !m_front) return;
+    m_preparationDue = true;
+    m_front->installEventFilter(this);
+    m_front->update();
+}
+
+void TForm1::PrepareNextPiece() {
+    QTimer::singleShot(0, this, [this] {
+        Run([this] {
+            if (m_testScreenPrepared) return;
+            if ((m_prepareTestScreen && m_prepareTestScreen()) || LoadExamplePicture()) {
+                PrepareNextPiece();
+                return;
+            }
+            PrepareTestScreen();
+        });
+    });
+}
+
+void TForm1::PrepareTestScreen() {
+    if (m_testScreenPrepared) return;
+    m_testScreenPrepared = true;
+    m_preparationDue = false;
+    while (m_prepareTestScreen && m_prepareTestScreen()) {
+    }
+    LoadExamplePictures();
+    if (m_front != m_screens[0]) RenderTestScreen();
+}
+
+// The test screen drawn off the screen, and the characters of the texts it shows only once the
+// test runs (the status line's), in the status line's face.
+void TForm1::RenderTestScreen() {
+    QWidget* test = m_screens[0];
+    const qreal ratio = test->devicePixelRatioF();
+    QPixmap canvas(test->size() * ratio);
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(palette().color(QPalette::Window));
+    test->render(&canvas);
+    m_statusBar->render(&canvas);
+    static const QString characters = QString::fromUtf8(
+        "0123456789 abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ "
+        "абвгдеёжзийклмнопрстуфхцчшщъыьэюя АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ .,:;-()[]\"!?%/+");
+    QPainter painter(&canvas);
+    painter.setFont(m_statusBar->Panel(0)->font());
+    painter.drawText(canvas.rect(), Qt::TextWordWrap, characters);
 }
 
 // --- Events ------------------------------------------------------------------------------------
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Paint && watched == m_screens[2] && !m_examplesLoaded) {
+    if (event->type() == QEvent::Paint && m_preparationDue && watched != windowHandle()) {
         watched->removeEventFilter(this);
-        QTimer::singleShot(0, this, [this] { Run([this] { LoadExamplePictures(); }); });
+        m_preparationDue = false;
+        // After this paint has reached the screen.
+        PrepareNextPiece();
     }
     if (event->type() == QEvent::KeyPress && watched == windowHandle() && m_keysBound && m_exam) {
         const std::uint16_t key = VirtualKeyOf(*static_cast<QKeyEvent*>(event));

@@ -46,6 +46,15 @@ public:
     void SystemCommand(std::uint32_t command);
     // The About window's OK.
     void AboutOk();
+    // What the test screen needs before it is first shown, besides what the window itself
+    // prepares (its faces, glyphs and example pictures): one piece at each call, false once
+    // nothing is left.
+    void SetTestScreenPreparation(std::function<bool()> prepareOne) { m_prepareTestScreen = std::move(prepareOne); }
+    // Makes ready what the test screen needs the first time it shows (the faces and glyphs of
+    // its texts, its pictures), so that F1 shows it at once. Runs by itself once the
+    // identification has been shown, a piece at a time between the window's events.
+    void PrepareTestScreen();
+    bool TestScreenPrepared() const { return m_testScreenPrepared; }
     // Runs one handler: an error that ends it goes to the error box; a handler that meets a
     // sign-in check not yet done runs again once the check is done.
     void Run(const std::function<void()>& handler);
@@ -74,7 +83,11 @@ protected:
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
+    bool LoadExamplePicture();
     void LoadExamplePictures();
+    void PrepareTestScreenAfterNextPaint();
+    void PrepareNextPiece();
+    void RenderTestScreen();
     void KeepFocusInFront(QWidget* focus);
 
     std::unique_ptr<WindowPlatform> m_platform;
@@ -87,7 +100,10 @@ private:
     StatusBarWidget* m_statusBar = nullptr;
     MemoWidget* m_memo = nullptr;
     QWidget* m_front = nullptr;
-    bool m_examplesLoaded = false;
+    std::function<bool()> m_prepareTestScreen;
+    int m_examplesLoaded = 0;  // of the nine
+    bool m_testScreenPrepared = false;
+    bool m_preparationDue = false;
     bool m_borderFixed = false;
     bool m_keysBound = true;
     bool m_closed = false;

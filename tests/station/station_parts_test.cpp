@@ -23,6 +23,7 @@ private slots:
     void regionalFormats();
     void handlerErrorsGoToTheErrorBox();
     void picturesGoToTheirElements();
+    void f1BeforeThePreparationShowsTheFirstTask();
     void unknownPicturesChangeNothing_data();
     void unknownPicturesChangeNothing();
     void aboutWindowPlaceAndKeys();
@@ -120,6 +121,7 @@ void PartsTest::handlerErrorsGoToTheErrorBox() {
 
 void PartsTest::picturesGoToTheirElements() {
     Station s;
+    s.form->PrepareTestScreen();
     auto image = [&](const char* name) { return s.find<QLabel>(name)->pixmap().toImage(); };
     auto picture = [](int n) { return content::LoadPicture(n).image.convertToFormat(QImage::Format_RGB32); };
     const QImage task1 = image("ImageTask").convertToFormat(QImage::Format_RGB32);
@@ -131,6 +133,26 @@ void PartsTest::picturesGoToTheirElements() {
     const char* answers[] = {"ImageAnswerA", "ImageAnswerB", "ImageAnswerC", "ImageAnswerD", "ImageAnswerE"};
     for (int k = 0; k < 5; ++k) QCOMPARE(image(answers[k]).convertToFormat(QImage::Format_RGB32), picture(26 + k));
     QCOMPARE(image("ImageTask").convertToFormat(QImage::Format_RGB32), picture(20));
+}
+
+// F1 right after the identification, before the window had a moment to prepare the test screen:
+// the screen still shows task 1 with answer set A, and the preparation that follows changes
+// nothing of it.
+void PartsTest::f1BeforeThePreparationShowsTheFirstTask() {
+    Station s;
+    s.reach(3);
+    QCOMPARE(s.form->FrontScreen(), s.find("paTest"));
+    auto image = [&](const char* name) { return s.find<QLabel>(name)->pixmap().toImage().convertToFormat(QImage::Format_RGB32); };
+    auto picture = [](int n) { return content::LoadPicture(n).image.convertToFormat(QImage::Format_RGB32); };
+    const char* answers[] = {"ImageAnswerA", "ImageAnswerB", "ImageAnswerC", "ImageAnswerD", "ImageAnswerE"};
+    auto showsTask1 = [&] {
+        QCOMPARE(image("ImageTask"), picture(1));
+        for (int k = 0; k < 5; ++k) QCOMPARE(image(answers[k]), picture(21 + k));
+    };
+    showsTask1();
+    QTRY_VERIFY(s.form->TestScreenPrepared());
+    showsTask1();
+    QVERIFY(s.errors.isEmpty());
 }
 
 void PartsTest::unknownPicturesChangeNothing_data() {

@@ -188,11 +188,19 @@ void ScreensTest::mainWindowAtCreation() {
     }
     QCOMPARE(s.form->FrontScreen(), s.find("PaPassword"));
     QCOMPARE(s.form->childAt(500, 100), s.find("PaPassword"));
-    // The pictures of task 1 and answer set A are in place before the window is first shown.
-    for (const char* name : {"ImageTask", "ImageAnswerA", "ImageAnswerE", "Image1", "Image2"})
+    // The pictures of the sign-in screen are in place before the window is first shown; those of
+    // the test screen (task 1, answer set A) and the worked examples wait: the first screen
+    // needs none of them.
+    for (const char* name : {"Image1", "Image2"}) QVERIFY2(!s.find<QLabel>(name)->pixmap().isNull(), name);
+    QTest::qWait(50);
+    for (const char* name : {"ImageTask", "ImageAnswerA", "ImageAnswerE", "ImageExampleTask01"})
+        QVERIFY2(s.find<QLabel>(name)->pixmap().isNull(), name);
+    QVERIFY(!s.form->TestScreenPrepared());
+    // They are made ready once the identification shows, long before F1 can show them.
+    s.openSignIn();
+    QTRY_VERIFY(s.form->TestScreenPrepared());
+    for (const char* name : {"ImageTask", "ImageAnswerA", "ImageAnswerE", "ImageExampleTask04", "ImageExampleAnswerE"})
         QVERIFY2(!s.find<QLabel>(name)->pixmap().isNull(), name);
-    // The worked examples follow soon after the first frame.
-    QTRY_VERIFY(!s.find<QLabel>("ImageExampleTask04")->pixmap().isNull());
     QCOMPARE(s.find<QLabel>("ImageExampleAnswerE")->pixmap().size(), QSize(146, 140));
     QCOMPARE(s.find<QLabel>("ImageTask")->pixmap().size(), QSize(253, 213));
     QCOMPARE(s.port().TimerInterval(), std::int64_t(420000));  // the test's own limit

@@ -1,0 +1,569 @@
+// What a user of the station waits for, timed from outside on a real X server (Xvfb with Qt's
+// xcb platform and a window manager: run.sh), against a floor program of our own (one maximized
+// label, the same compiler and flags) started the same way:
+//  - from exec to the first screen settled (its last changed pixels before the screen stays
+//    still);
+//  - a key (XTest in) to the first changed pixels (XDamage out): Right and Left on the test
+//    screen, any key on the floor's label;
+//  - F1 on the instruction screen to the test screen's first pixels (a fresh process each round:
+//    the first test screen of its life);
+//  - the memory of each alone (PSS) on its first screen, and the station's on the test screen;
+//  - with --timeout, one whole 7-minute test: from the end of the test time (the station's own
+//    F1 mark + 420 s, read from its archive) to its own end mark and to the closing screen's first
+//    pixels.
+// Rounds interleave the two programs; medians, best and worst and the ratio to the floor are
+// printed, with the machine's load seen meanwhile.
+//   outside_bench --station PROGRAM --floor PROGRAM --home DIR [--rounds N] [--keys N]
+//                 [--read-ms N] [--timeout] [--shots DIR]
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The test's time on the station, in milliseconds.
+constexpr double TestTimeMs = 420000;
+// A change smaller than this is a text cursor or the pointer, not a screen.
+constexpr long ScreenChange = 1024;
+
+double Clock(clockid_t id) {
+    timespec ts{};
+    clock_gettime(id, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+double NowMs() { return Clock(CLOCK_MONOTONIC); }
+// The system time of a moment of the monotonic clock.
+double WallOf(double monotonicMs) { return monotonicMs + (Clock(CLOCK_REALTIME) - NowMs()); }
+
+void SleepMs(double ms) {
+    if (ms > 0) usleep(static_cast<useconds_t>(ms * 1000));
+}
+
+struct Options {
+    std::string station, floor, home;
+    int rounds = 10;
+    int keys = 6;
+    double readMs = 1500;
+    bool timeout = false;
+    // Where screenshots of the station's test screen go, to see that the road led there.
+    std::string shots;
+};
+
+// The screen as XDamage reports it: every drawn rectangle with the moment it arrived.
+class Watch {
+public:
+    Watch() {
+        m_display = XOpenDisplay(nullptr);
+        if (!m_display) throw std::runtime_error("no X display: run this through run.sh (Xvfb, openbox)");
+        int error = 0, major = 0, minor = 0;
+        if (!XDamageQueryExtension(m_display, &m_damageEvent, &error))
+            throw std::runtime_error("the X server has no DAMAGE extension");
+        int event = 0;
+        if (!XTestQueryExtension(m_display, &event, &error, &major, &minor))
+            throw std::runtime_error("the X server has no XTEST extension");
+        m_root = DefaultRootWindow(m_display);
+        m_damage = XDamageCreate(m_display, m_root, XDamageReportRawRectangles);
+        XSync(m_display, False);
+    }
+    ~Watch() {
+        XDamageDestroy(m_display, m_damage);
+        XCloseDisplay(m_display);
+    }
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+
+    int Width() const { return DisplayWidth(m_display, DefaultScreen(m_display)); }
+    int Height() const { return DisplayHeight(m_display, DefaultScreen(m_display)); }
+
+    // Forgets what was drawn so far.
+    void Drain() {
+        XSync(m_display, False);
+        while (XPending(m_display)) {
+            XEvent e;
+            XNextEvent(m_display, &e);
+        }
+    }
+
+    // The moment of the first drawn rectangle of at least `minArea` pixels, waiting until
+    // `deadline`.
+    std::optional<double> FirstChange(long minArea, double deadline) {
+        std::optional<double> first;
+        Receive(deadline, [&](double at, long area) {
+            if (area >= minArea) first = at;
+            return !first;
+        });
+        return first;
+    }
+
+    // Waits until nothing of at least `minArea` pixels has been drawn for `quietMs` (or
+    // `limitMs` have passed) and gives the moment of the last drawing, if any.
+    std::optional<double> Settle(double quietMs, long minArea, double limitMs) {
+        const double start = NowMs();
+        std::optional<double> last;
+        for (;;) {
+            const double quietUntil = (last ? *last : start) + quietMs;
+            const double deadline = std::min(quietUntil, start + limitMs);
+            bool drawn = false;
+            Receive(deadline, [&](double at, long area) {
+                if (area < minArea) return true;
+                last = at;
+                drawn = true;
+                return false;
+            });
+            if (!drawn) return last;
+            if (NowMs() - start >= limitMs) return last;
+        }
+    }
+
+    void Key(KeySym key, bool shift = false) {
+        const KeyCode code = XKeysymToKeycode(m_display, key);
+        const KeyCode shiftCode = XKeysymToKeycode(m_display, XK_Shift_L);
+        if (shift) XTestFakeKeyEvent(m_display, shiftCode, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        if (shift) XTestFakeKeyEvent(m_display, shiftCode, False, CurrentTime);
+        XFlush(m_display);
+    }
+
+    void Type(const std::string& text) {
+        for (const char c : text) {
+            const char name[2] = {c, 0};
+            KeySym key = c == '-' ? XK_minus : c == ' ' ? XK_space : XStringToKeysym(name);
+            const bool upper = c >= 'A' && c <= 'Z';
+            if (upper) key = XStringToKeysym(std::string(1, static_cast<char>(c - 'A' + 'a')).c_str());
+            Key(key, upper);
+            SleepMs(30);
+        }
+    }
+
+    void Click(int x, int y, unsigned button) {
+        XTestFakeMotionEvent(m_display, DefaultScreen(m_display), x, y, CurrentTime);
+        XTestFakeButtonEvent(m_display, button, True, CurrentTime);
+        XTestFakeButtonEvent(m_display, button, False, CurrentTime);
+        XFlush(m_display);
+    }
+
+private:
+    template <class Each>
+    void Receive(double deadline, Each each) {
+        const int fd = ConnectionNumber(m_display);
+        for (;;) {
+            while (XPending(m_display)) {
+                XEvent e;
+                XNextEvent(m_display, &e);
+                if (e.type != m_damageEvent + XDamageNotify) continue;
+                const auto& d = reinterpret_cast<const XDamageNotifyEvent&>(e);
+                const double at = NowMs();
+                if (!each(at, static_cast<long>(d.area.width) * d.area.height)) return;
+            }
+            const double left = deadline - NowMs();
+            if (left <= 0) return;
+            pollfd p{fd, POLLIN, 0};
+            poll(&p, 1, static_cast<int>(std::ceil(std::min(left, 1000.0))));
+        }
+    }
+
+    Display* m_display = nullptr;
+    Window m_root = 0;
+    Damage m_damage = 0;
+    int m_damageEvent = 0;
+};
+
+pid_t Start(const std::string& program) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // What the programs say goes nowhere; only the screen is read.
+        if (const int null = open("/dev/null", O_WRONLY); null >= 0) {
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+        }
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+void Stop(pid_t pid) {
+    kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 500; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return;
+        SleepMs(10);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+}
+
+bool Running(pid_t pid) {
+    int status = 0;
+    return waitpid(pid, &status, WNOHANG) == 0;
+}
+
+double PssMb(pid_t pid) {
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string key;
+    long value = 0;
+    while (rollup >> key) {
+        if (key == "Pss:") {
+            rollup >> value;
+            return static_cast<double>(value) / 1024.0;
+        }
+        rollup.ignore(4096, '\n');
+    }
+    return -1;
+}
+
+// --- The machine's load ----------------------------------------------------------------------
+
+struct CpuTimes {
+    unsigned long long busy = 0, total = 0;
+};
+
+CpuTimes ReadCpu() {
+    std::ifstream stat("/proc/stat");
+    std::string cpu;
+    unsigned long long v[8] = {};
+    stat >> cpu >> v[0] >> v[1] >> v[2] >> v[3] >> v[4] >> v[5] >> v[6] >> v[7];
+    CpuTimes t;
+    for (unsigned long long x : v) t.total += x;
+    t.busy = t.total - v[3] - v[4];
+    return t;
+}
+
+std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five;
+    in >> one >> five;
+    return one + " (1 min), " + five + " (5 min)";
+}
+
+// --- Figures ---------------------------------------------------------------------------------
+
+struct Figures {
+    std::vector<double> values;
+    void Add(double v) { values.push_back(v); }
+    bool Empty() const { return values.empty(); }
+    double Median() const {
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        const std::size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+    double Best() const { return *std::min_element(values.begin(), values.end()); }
+    double Worst() const { return *std::max_element(values.begin(), values.end()); }
+};
+
+void PrintRow(const char* what, const Figures& station, const Figures& floor, const char* unit) {
+    if (station.Empty()) {
+        std::printf("%-40s %s\n", what, "no figures");
+        return;
+    }
+    std::printf("%-40s %8.2f %-2s", what, station.Median(), unit);
+    if (!floor.Empty())
+        std::printf(" %8.2f %-2s %6.2fx", floor.Median(), unit, station.Median() / floor.Median());
+    else
+        std::printf(" %11s %7s", "", "");
+    std::printf("   station %.2f..%.2f", station.Best(), station.Worst());
+    if (!floor.Empty()) std::printf(", floor %.2f..%.2f", floor.Best(), floor.Worst());
+    std::printf(" (%zu)\n", station.values.size());
+}
+
+// --- The programs ----------------------------------------------------------------------------
+
+struct Round {
+    Figures& start;
+    Figures& key;
+    Figures& pss;
+};
+
+// Starts a program and waits for its first screen to settle; gives the time from exec.
+std::optional<double> StartSettled(Watch& screen, const std::string& program, pid_t& pid) {
+    screen.Drain();
+    const double start = NowMs();
+    pid = Start(program);
+    const std::optional<double> first = screen.FirstChange(1, start + 20000);
+    if (!first) return std::nullopt;
+    const std::optional<double> last = screen.Settle(700, 1, 20000);
+    if (!Running(pid)) return std::nullopt;
+    return last.value_or(*first) - start;
+}
+
+void Keys(Watch& screen, int count, Figures& out) {
+    for (int i = 0; i < count; ++i) {
+        screen.Settle(250, ScreenChange, 5000);
+        screen.Drain();
+        const double pressed = NowMs();
+        screen.Key(i % 2 == 0 ? XK_Right : XK_Left);
+        if (const auto changed = screen.FirstChange(ScreenChange, pressed + 5000))
+            out.Add(*changed - pressed);
+        else
+            std::fprintf(stderr, "  a key changed nothing on screen within 5 s\n");
+    }
+}
+
+void FloorRound(Watch& screen, const Options& o, Round r) {
+    pid_t pid = 0;
+    if (const auto started = StartSettled(screen, o.floor, pid)) {
+        r.start.Add(*started);
+        SleepMs(1000);
+        r.pss.Add(PssMb(pid));
+        Keys(screen, o.keys, r.key);
+    } else {
+        std::fprintf(stderr, "  the floor program showed nothing\n");
+    }
+    Stop(pid);
+    screen.Settle(300, 1, 5000);
+}
+
+// From the first screen to the instruction: the window menu's "О программе" on the blank
+// sign-in screen, its OK, the examinee's code and name, Enter.
+void ToInstruction(Watch& screen) {
+    // Until the step has shown something and the screen is still again.
+    auto shown = [&screen] {
+        screen.FirstChange(ScreenChange, NowMs() + 10000);
+        screen.Settle(300, ScreenChange, 5000);
+    };
+    const int cx = screen.Width() / 2, cy = screen.Height() / 2;
+    screen.Drain();
+    screen.Click(cx, cy, 3);
+    shown();
+    screen.Click(cx + 40, cy + 12, 1);
+    shown();
+    screen.Key(XK_Return);
+    shown();
+    screen.Type("0417");
+    screen.Key(XK_Tab);
+    screen.Type("Bench");
+    screen.Settle(300, ScreenChange, 5000);
+    screen.Drain();
+    screen.Key(XK_Return);
+    shown();
+}
+
+struct StationFigures {
+    Figures f1, testPss;
+};
+
+// Gives the moment F1 was pressed.
+std::optional<double> ToTest(Watch& screen, const Options& o, Figures& f1) {
+    ToInstruction(screen);
+    // The examinee reads the instruction.
+    SleepMs(o.readMs);
+    screen.Drain();
+    const double pressed = NowMs();
+    screen.Key(XK_F1);
+    const auto shown = screen.FirstChange(ScreenChange, pressed + 5000);
+    if (!shown) {
+        std::fprintf(stderr, "  F1 showed no test screen within 5 s\n");
+        return std::nullopt;
+    }
+    f1.Add(*shown - pressed);
+    return pressed;
+}
+
+void StationRound(Watch& screen, const Options& o, Round r, StationFigures& s) {
+    pid_t pid = 0;
+    if (const auto started = StartSettled(screen, o.station, pid)) {
+        r.start.Add(*started);
+        SleepMs(1000);
+        r.pss.Add(PssMb(pid));
+        if (ToTest(screen, o, s.f1)) {
+            if (!o.shots.empty()) {
+                screen.Settle(300, ScreenChange, 5000);
+                const std::string shot = "import -window root '" + o.shots + "/test-" +
+                                         std::to_string(s.f1.values.size()) + ".png'";
+                if (std::system(shot.c_str()) != 0) std::fprintf(stderr, "  no screenshot\n");
+            }
+            Keys(screen, o.keys, r.key);
+            s.testPss.Add(PssMb(pid));
+        }
+    } else {
+        std::fprintf(stderr, "  the station showed nothing (or ended)\n");
+    }
+    Stop(pid);
+    screen.Settle(300, 1, 5000);
+}
+
+// --- The time-out ----------------------------------------------------------------------------
+
+// "yyyy-MM-ddTHH:mm:ss.zzz" of the local time, in milliseconds since the epoch.
+std::optional<double> ParseLocal(const std::string& text) {
+    std::tm t{};
+    int ms = 0;
+    if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d.%d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour,
+                    &t.tm_min, &t.tm_sec, &ms) != 7)
+        return std::nullopt;
+    t.tm_year -= 1900;
+    t.tm_mon -= 1;
+    t.tm_isdst = -1;
+    return static_cast<double>(mktime(&t)) * 1000 + ms;
+}
+
+std::string Query(const std::string& database, const std::string& sql) {
+    const std::string command = "sqlite3 -separator ' ' '" + database + "' \"" + sql + "\"";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {};
+    std::string out;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    pclose(pipe);
+    return out;
+}
+
+std::string FindArchive(const std::string& home) {
+    FILE* pipe = popen(("find '" + home + "' -name results.sqlite | head -n1").c_str(), "r");
+    if (!pipe) return {};
+    char buffer[1024] = {};
+    std::string path = std::fgets(buffer, sizeof buffer, pipe) ? buffer : "";
+    pclose(pipe);
+    while (!path.empty() && path.back() == '\n') path.pop_back();
+    return path;
+}
+
+void TimeoutRound(Watch& screen, const Options& o) {
+    std::printf("\nThe time-out: one whole test (%.0f s) of the station as shipped\n", TestTimeMs / 1000);
+    std::fflush(stdout);
+    pid_t pid = 0;
+    if (!StartSettled(screen, o.station, pid)) {
+        std::printf("  the station showed nothing\n");
+        return;
+    }
+    Figures f1;
+    const auto pressed = ToTest(screen, o, f1);
+    if (!pressed) {
+        Stop(pid);
+        return;
+    }
+    screen.Settle(500, ScreenChange, 5000);
+    // Nothing on the test screen changes by itself: the next screen is the closing one.
+    screen.Drain();
+    const auto closing = screen.FirstChange(ScreenChange, *pressed + TestTimeMs + 30000);
+    const double closingWall = closing ? WallOf(*closing) : 0;
+    // The archive's writer keeps the end on its thread.
+    SleepMs(1500);
+    Stop(pid);
+    const std::string database = FindArchive(o.home);
+    std::istringstream row(Query(database,
+                                 "SELECT identified_at, instruction_seconds, end_time FROM examination "
+                                 "ORDER BY id DESC LIMIT 1"));
+    std::string identified, end;
+    double instructionSeconds = 0;
+    row >> identified >> instructionSeconds >> end;
+    const auto identifiedAt = ParseLocal(identified);
+    const auto endAt = ParseLocal(end);
+    if (!identifiedAt || !endAt) {
+        std::printf("  no end of the test in the archive %s\n", database.c_str());
+        return;
+    }
+    const double due = *identifiedAt + instructionSeconds * 1000 + TestTimeMs;
+    std::printf("  the station's own end mark after its F1 mark + 420 s: %+.0f ms (the archive keeps whole ms)\n",
+                *endAt - due);
+    if (closing)
+        std::printf("  the closing screen's first pixels after its F1 mark + 420 s: %+.1f ms\n", closingWall - due);
+    else
+        std::printf("  no closing screen within 30 s of the end\n");
+    std::printf("  (goal: under 1 ms as the median of such runs, 5 ms at worst)\n");
+}
+
+Options Parse(int argc, char* argv[]) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) throw std::runtime_error(a + " needs a value");
+            return argv[++i];
+        };
+        if (a == "--station") o.station = next();
+        else if (a == "--floor") o.floor = next();
+        else if (a == "--home") o.home = next();
+        else if (a == "--rounds") o.rounds = std::max(1, std::atoi(next().c_str()));
+        else if (a == "--keys") o.keys = std::max(1, std::atoi(next().c_str()));
+        else if (a == "--read-ms") o.readMs = std::atof(next().c_str());
+        else if (a == "--timeout") o.timeout = true;
+        else if (a == "--shots") o.shots = next();
+        else throw std::runtime_error("unknown option " + a);
+    }
+    if (o.station.empty() || o.floor.empty() || o.home.empty())
+        throw std::runtime_error("usage: outside_bench --station PROGRAM --floor PROGRAM --home DIR "
+                                 "[--rounds N] [--keys N] [--read-ms N] [--timeout] [--shots DIR]");
+    return o;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) try {
+    const Options o = Parse(argc, argv);
+    Watch screen;
+    const CpuTimes cpuBefore = ReadCpu();
+    const std::string loadBefore = LoadAverage();
+    const double began = NowMs();
+
+    Figures start[2], key[2], pss[2];
+    StationFigures station;
+    screen.Settle(500, 1, 5000);
+    for (int i = 0; i < o.rounds; ++i) {
+        // The order alternates, so that neither program always follows the other.
+        for (int k = 0; k < 2; ++k) {
+            const bool stationTurn = (i + k) % 2 == 0;
+            Round r{start[stationTurn ? 0 : 1], key[stationTurn ? 0 : 1], pss[stationTurn ? 0 : 1]};
+            if (stationTurn)
+                StationRound(screen, o, r, station);
+            else
+                FloorRound(screen, o, r);
+        }
+        std::fprintf(stderr, "  round %d of %d\n", i + 1, o.rounds);
+    }
+
+    const CpuTimes cpuAfter = ReadCpu();
+    const double busy = cpuAfter.total > cpuBefore.total
+                            ? 100.0 * static_cast<double>(cpuAfter.busy - cpuBefore.busy) /
+                                  static_cast<double>(cpuAfter.total - cpuBefore.total)
+                            : 0;
+    std::printf("The station from outside: %d x %d X server, %d interleaved rounds of the station and the floor "
+                "(one maximized QLabel)\n",
+                screen.Width(), screen.Height(), o.rounds);
+    errno = 0;
+    const int niceness = getpriority(PRIO_PROCESS, 0);
+    std::printf("Machine: %ld CPUs; load average %s before, %s after; CPU busy %.0f%% over the %.0f s "
+                "(these programs included); they ran at niceness %d\n",
+                sysconf(_SC_NPROCESSORS_ONLN), loadBefore.c_str(), LoadAverage().c_str(), busy,
+                (NowMs() - began) / 1000, niceness);
+    std::printf("%-40s %11s %11s %7s\n", "median", "station", "floor", "ratio");
+    PrintRow("exec to the first screen settled", start[0], start[1], "ms");
+    PrintRow("a key to the first changed pixels", key[0], key[1], "ms");
+    PrintRow("F1 to the test screen's first pixels", station.f1, {}, "ms");
+    PrintRow("PSS on the first screen", pss[0], pss[1], "MB");
+    PrintRow("PSS on the test screen", station.testPss, {}, "MB");
+    std::fflush(stdout);
+    if (o.timeout)
+        TimeoutRound(screen, o);
+    else
+        std::printf("The time-out (one whole 7-minute test): run with --timeout\n");
+    return 0;
+} catch (const std::exception& e) {
+    std::fprintf(stderr, "outside_bench: %s\n", e.what());
+    return 1;
+}
