@@ -133,7 +133,7 @@ void Examination::BtnEnterClick() {
         const std::string name = IdentificationText(second);
         // A test timer still running from an abandoned attempt would end the new one early.
         w.StopTimer();
-        if (m_examinationOpen && m_ports.journal) m_ports.journal->ExaminationAbandoned(m_results);
+        AbandonExamination();
         const LocalDateTime now = m_ports.wallClock.Now();
         m_reportStart = m_report->size();
         WriteReportHeader(*m_report, m_ports.regional, code, name, now);
@@ -223,7 +223,7 @@ void Examination::TimerTimer() {
 
 void Examination::FormClose() {
     m_ports.workstation.ShowTaskbar();
-    if (m_examinationOpen && m_ports.journal) m_ports.journal->ExaminationAbandoned(m_results);
+    AbandonExamination();
     m_examinationOpen = false;
     m_report.reset();
 }
@@ -373,6 +373,15 @@ void Examination::CreateSelectorRows() {
 
 void Examination::NotifyPathStep(const PathStep& step) {
     if (m_stage == StageTesting && m_ports.journal) m_ports.journal->PathStepTaken(step);
+}
+
+// An examination left before its time-out, by closing the window or by a new identification.
+// Left during the test, the time since the last mark goes to the task on screen, as a move
+// would: the task that was being solved keeps the time spent on it.
+void Examination::AbandonExamination() {
+    if (!m_examinationOpen) return;
+    if (m_stage == StageTesting) AccountTime();
+    if (m_ports.journal) m_ports.journal->ExaminationAbandoned(m_results);
 }
 
 void Examination::NotifyResultsChanged() {

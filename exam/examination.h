@@ -78,6 +78,7 @@ private:
     void ShowCurrentTaskState();
     void NotifyPathStep(const PathStep& step);
     void NotifyResultsChanged();
+    void AbandonExamination();
 
     ExamPorts m_ports;
     std::int32_t m_stage = StageSignIn;

@@ -4,6 +4,13 @@
 #include <cstdlib>
 #include <string_view>
 
+// FormatFixed prints a long double through snprintf's %Le. MinGW's C runtime prints the 80-bit
+// long double only through MinGW's own printf family, which its C++ library chooses by default;
+// the Microsoft runtime's would read it as a double and print nonsense.
+#if defined(__MINGW32__) && !(defined(__USE_MINGW_ANSI_STDIO) && __USE_MINGW_ANSI_STDIO)
+#error "FormatFixed needs MinGW's printf family (__USE_MINGW_ANSI_STDIO=1) for long double"
+#endif
+
 namespace exam {
 
 std::size_t Utf8Length(const std::string& text) {
@@ -34,9 +41,11 @@ std::string FormatFixed(long double value, int width, int decimals,
 
     const bool negative = text.front() == '-';
     if (negative) text.remove_prefix(1);
-    std::string digits;  // the 18 significant digits, d.ddd... without the point
+    // The 18 significant digits, d.ddd... without the point: whatever the C library's locale
+    // makes of that point (a window program runs in the user's locale, where it may be a comma).
+    std::string digits;
     for (char c : text.substr(0, text.find('e')))
-        if (c != '.') digits += c;
+        if (c >= '0' && c <= '9') digits += c;
     const int exponent = std::atoi(text.data() + text.find('e') + 1);
 
     // keep = digits up to and including the last shown decimal

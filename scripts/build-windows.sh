@@ -6,24 +6,36 @@
 #
 # Debian has no Qt for MinGW, so Qt 6.4 is cross-built here once from Debian's own qt6-base source
 # package (with SQLite from Debian's sqlite3 source package) and kept in a cache folder outside the
-# work tree; later runs reuse it. The first run takes a while (about half an hour on an idle
-# two-core machine, hours on a busy one).
+# work tree; later runs reuse it. The first run from source takes long: Qt's part of it measured
+# 98 minutes on a two-core machine busy with other builds (prebuilt cache archive's MANIFEST).
 #
-# Usage: scripts/build-windows.sh [--qt-only]
-#   --qt-only   only prepare Qt for Windows (with its PostgreSQL driver) in the cache (no station
-#               build, no packages)
+# A prebuilt cache saves that build: an archive of what --qt-only makes, with a MANIFEST beside
+# it that names the archive, its SHA-256 and the config ids it was made with (see "config ids"
+# below). When the cache folder lacks a part, such an archive is unpacked into it, provided its
+# config ids are exactly this script's and its checksum holds; otherwise the part is built from
+# source.
+#
+# Usage: scripts/build-windows.sh [--qt-only | --cache-status]
+#   --qt-only        only prepare Qt for Windows (with its PostgreSQL driver) in the cache (no
+#                    station build, no packages)
+#   --cache-status   tell whether Qt for Windows is at hand without building it: exits 0 when
+#                    the cache folder holds it or a matching archive is found, 1 otherwise
 # Environment:
-#   ORVID_WINDOWS_CACHE  cache folder (default /var/cache/orvid-figure when writable, otherwise
-#                        ${XDG_CACHE_HOME:-~/.cache}/orvid-figure)
+#   ORVID_WINDOWS_CACHE          cache folder (default /var/cache/orvid-figure when writable,
+#                                otherwise ${XDG_CACHE_HOME:-~/.cache}/orvid-figure)
+#   ORVID_WINDOWS_CACHE_ARCHIVE  a prebuilt cache archive (default: the one in
+#                                ../shared/windows-cache/ beside the source folder, if any)
 #   ORVID_JOBS           parallel build jobs (default: the number of CPUs)
 #   ORVID_NICE           niceness of the Qt build (default 19: the machine stays responsive)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 qt_only=0
+cache_status=0
 for arg in "$@"; do
   case "$arg" in
     --qt-only) qt_only=1 ;;
+    --cache-status) cache_status=1 ;;
     -h|--help) sed -n '2,/^set -euo/p' "${BASH_SOURCE[0]}" | sed -n 's/^# \{0,1\}//p'; exit 0 ;;
     *) echo "build-windows.sh: unknown argument '$arg' (try --help)" >&2; exit 2 ;;
   esac
@@ -42,7 +54,8 @@ jobs="${ORVID_JOBS:-$(nproc)}"
 triplet=x86_64-w64-mingw32
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 
-# Versions of what gets built into the cache; a change here rebuilds it.
+# The config ids: versions of what gets built into the cache; a change here rebuilds it (and a
+# prebuilt archive matches only when its manifest names exactly these).
 qt_config_id=qt6.4-mingw-v1
 sqlite_config_id=sqlite-mingw-v1
 openssl_config_id=openssl-mingw-v1
@@ -55,6 +68,10 @@ libpq_prefix="$cache/libpq-mingw"
 qpsql_prefix="$cache/qpsql-mingw"
 # Debian 12's PostgreSQL, whose client library a testing centre's stations deliver through.
 postgresql_source=postgresql-15
+config_ids=("$qt_config_id" "$sqlite_config_id" "$openssl_config_id" "$libpq_config_id" "$qpsql_config_id")
+# The cache's parts: folder and config id.
+cache_parts=("qt6-mingw $qt_config_id" "sqlite-mingw $sqlite_config_id" "openssl-mingw $openssl_config_id"
+             "libpq-mingw $libpq_config_id" "qpsql-mingw $qpsql_config_id")
 
 log() { printf '\n== %s\n' "$*" >&2; }
 die() { printf 'build-windows.sh: %s\n' "$*" >&2; exit 1; }
@@ -64,7 +81,7 @@ packages=(
   build-essential cmake ninja-build pkg-config dpkg-dev xz-utils tcl
   qt6-base-dev qt6-base-dev-tools
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  nsis zip perl
+  nsis zip perl qt6-translations-l10n
 )
 install_packages() {
   local missing=() p
@@ -79,6 +96,113 @@ install_packages() {
   "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
   "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
+
+# --- 1b. A prebuilt cache archive ------------------------------------------------------------
+cache_complete() {
+  local part
+  for part in "${cache_parts[@]}"; do
+    set -- $part
+    [ -e "$cache/$1/.orvid-$2" ] || return 1
+  done
+}
+# manifest_value FILE KEY: the value of "KEY: value" in a manifest.
+manifest_value() { sed -n "s/^$2:[[:space:]]*//p" "$1" | head -n1 | sed 's/[[:space:]]*$//'; }
+# The archive to unpack: ORVID_WINDOWS_CACHE_ARCHIVE, or the one the manifest in
+# ../shared/windows-cache/ names. Prints nothing when there is none.
+cache_archive_candidate() {
+  if [ -n "${ORVID_WINDOWS_CACHE_ARCHIVE:-}" ]; then
+    echo "$ORVID_WINDOWS_CACHE_ARCHIVE"
+    return
+  fi
+  local manifest="$root/../shared/windows-cache/MANIFEST" name
+  [ -r "$manifest" ] || return 0
+  name="$(manifest_value "$manifest" archive)"
+  [ -n "$name" ] && echo "$(dirname "$manifest")/$name"
+}
+# cache_archive_mismatch ARCHIVE: says why the archive cannot serve this script (nothing when it
+# can); the checksum is checked on unpacking.
+cache_archive_mismatch() {
+  local archive="$1" manifest theirs ours
+  manifest="$(dirname "$archive")/MANIFEST"
+  [ -r "$archive" ] || { echo "$archive cannot be read"; return; }
+  [ -r "$manifest" ] || { echo "no MANIFEST beside $archive"; return; }
+  [ "$(manifest_value "$manifest" archive)" = "$(basename "$archive")" ] \
+    || { echo "$manifest describes $(manifest_value "$manifest" archive), not $(basename "$archive")"; return; }
+  theirs="$(manifest_value "$manifest" config-ids | tr ' ' '\n' | sed '/^$/d' | sort | tr '\n' ' ')"
+  ours="$(printf '%s\n' "${config_ids[@]}" | sort | tr '\n' ' ')"
+  [ "$theirs" = "$ours" ] || echo "its config ids are '${theirs% }', this script's are '${ours% }'"
+}
+# unpack_cache_archive ARCHIVE: checks the archive's SHA-256 against its manifest (and its .sha256
+# file, when there is one), then puts the parts the cache lacks into it. Returns 1, changing
+# nothing, when the checksum does not hold.
+unpack_cache_archive() {
+  local archive="$1" manifest expected actual from staging part started
+  manifest="$(dirname "$archive")/MANIFEST"
+  expected="$(manifest_value "$manifest" sha256)"
+  started=$(date +%s)
+  log "Checking $(basename "$archive") (SHA-256 $expected)"
+  actual="$(sha256sum "$archive" | cut -d' ' -f1)"
+  if [ -z "$expected" ] || [ "$actual" != "$expected" ]; then
+    echo "build-windows.sh: $archive has SHA-256 $actual, its manifest says '${expected}': not used" >&2
+    return 1
+  fi
+  if [ -r "$archive.sha256" ] && [ "$(cut -d' ' -f1 "$archive.sha256")" != "$actual" ]; then
+    echo "build-windows.sh: $archive.sha256 disagrees with the archive: not used" >&2
+    return 1
+  fi
+  staging="$(mktemp -d "$cache/.unpack.XXXXXX")"
+  log "Unpacking the prebuilt cache into $cache"
+  tar -xJf "$archive" -C "$staging" || { rm -rf "$staging"; die "$archive could not be unpacked"; }
+  # The archive was made in the cache folder its manifest names; text files (CMake, pkg-config and
+  # qmake files) that name that folder are moved over to this one.
+  from="$(manifest_value "$manifest" cache-folder)"
+  if [ -n "$from" ] && [ "$from" != "$cache" ]; then
+    grep -rlIF -- "$from" "$staging" | while read -r f; do
+      sed -i "s|$from|$cache|g" "$f"
+    done
+  fi
+  for part in "${cache_parts[@]}"; do
+    set -- $part
+    [ -e "$cache/$1/.orvid-$2" ] && continue
+    [ -e "$staging/$1/.orvid-$2" ] || { rm -rf "$staging"; die "$archive has no $1 made with $2"; }
+    rm -rf "${cache:?}/$1"
+    mv "$staging/$1" "$cache/$1"
+  done
+  [ -e "$cache/mingw-w64-x86_64.cmake" ] || cp "$toolchain" "$cache/mingw-w64-x86_64.cmake"
+  rm -rf "$staging"
+  echo "Prebuilt cache unpacked in $(( $(date +%s) - started )) s" >&2
+}
+# use_cache_archive: fills the cache from a matching archive when it lacks a part.
+use_cache_archive() {
+  cache_complete && return 0
+  local archive why
+  archive="$(cache_archive_candidate)"
+  [ -n "$archive" ] || return 0
+  why="$(cache_archive_mismatch "$archive")"
+  if [ -n "$why" ]; then
+    echo "build-windows.sh: the prebuilt cache $archive is not used: $why; building from source" >&2
+    return 0
+  fi
+  unpack_cache_archive "$archive" || echo "build-windows.sh: building from source" >&2
+}
+if [ "$cache_status" -eq 1 ]; then
+  if cache_complete; then
+    echo "Qt for Windows is in $cache"
+    exit 0
+  fi
+  archive="$(cache_archive_candidate)"
+  if [ -n "$archive" ]; then
+    why="$(cache_archive_mismatch "$archive")"
+    if [ -z "$why" ]; then
+      echo "Qt for Windows comes from the prebuilt cache $archive"
+      exit 0
+    fi
+    echo "The prebuilt cache $archive does not match: $why"
+  else
+    echo "Qt for Windows is neither in $cache nor in a prebuilt cache archive"
+  fi
+  exit 1
+fi
 
 # --- 2. Debian source packages, through a private apt list -----------------------------------
 # The machine's apt configuration stays untouched: the deb-src entry lives in the cache folder,
@@ -198,7 +322,7 @@ build_qt() {
     -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF \
     -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_textmarkdownreader=OFF \
     >"$work/configure.log" 2>&1 || { tail -n 60 "$work/configure.log" >&2; die "Qt's configuration failed (see $work/configure.log)"; }
-  log "Building Qt for Windows with $jobs jobs (the first time only; about half an hour on two cores)"
+  log "Building Qt for Windows with $jobs jobs (the first time only; 98 minutes were measured on a busy two-core machine)"
   nice -n "${ORVID_NICE:-19}" cmake --build "$work" --parallel "$jobs" >"$work/build.log" 2>&1 \
     || { grep -m5 -B2 -A10 'error' "$work/build.log" >&2 || tail -n 60 "$work/build.log" >&2; die "Qt's build failed (see $work/build.log)"; }
   cmake --install "$work" >"$work/install.log" 2>&1 || die "Qt's installation failed (see $work/install.log)"
@@ -328,6 +452,7 @@ ship_dependencies() {
 # formats of its content (GIF, ICO).
 plugins=(platforms/qwindows.dll styles/qwindowsvistastyle.dll sqldrivers/qsqlite.dll sqldrivers/qsqlpsql.dll
          imageformats/qgif.dll imageformats/qico.dll)
+qt_translations=(/usr/share/qt6/translations/qtbase_ru.qm)
 make_folder() {
   log "Making $folder"
   rm -rf "$folder"
@@ -354,8 +479,16 @@ make_folder() {
   # Release files carry no debugging sections.
   find "$folder" \( -name '*.dll' -o -name '*.exe' -o -name '*.com' \) -exec "$triplet-strip" --strip-unneeded {} +
   cp "$root/content/mainicon.ico" "$folder/icon.ico"
-  # Qt looks for its plugins next to the program.
-  printf '[Paths]\nPrefix=.\nPlugins=.\n' >"$folder/qt.conf"
+  # Qt's own texts in Russian (the standard dialogs' buttons, the edit fields' menus): Debian's
+  # translations of the same Qt version, files that do not depend on the platform.
+  mkdir -p "$folder/translations"
+  local qm
+  for qm in "${qt_translations[@]}"; do
+    [ -e "$qm" ] || die "$qm is missing (qt6-translations-l10n)"
+    cp "$qm" "$folder/translations/"
+  done
+  # Qt looks for its plugins and translations next to the program.
+  printf '[Paths]\nPrefix=.\nPlugins=.\nTranslations=translations\n' >"$folder/qt.conf"
   sed 's/$/\r/' "$root/packaging/windows/README.txt" >"$folder/README.txt"
 }
 
@@ -399,6 +532,7 @@ install_packages
 # One build of the cache at a time: a second run waits for the first and then reuses its Qt.
 exec 9>"$cache/.lock"
 flock 9
+use_cache_archive
 build_qt
 build_qpsql
 flock -u 9

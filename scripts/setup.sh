@@ -13,7 +13,9 @@ run_packages=(
   qt6-qpa-plugins libqt6sql6-psql
   libsndfile1-dev
   libx11-dev libxtst-dev libxi-dev
-  fonts-liberation fonts-dejavu-core
+  nettle-dev libpulse-dev
+  fonts-liberation fonts-dejavu-core fonts-symbola
+  qt6-translations-l10n
 )
 
 # The test suite, the benchmarks and the content generator.
@@ -26,6 +28,11 @@ test_packages=(
   sqlite3 python3 desktop-file-utils
   poppler-utils
   postgresql openssl
+  # The Windows station (scripts/build-windows.sh) and what a Windows desktop shows under wine;
+  # the Russian locale, whose regional formats the stations of the tests use.
+  nsis zip xz-utils fonts-wine locales
+  # The Debian package (scripts/build-deb.sh) and its test in a clean Debian 12.
+  dpkg-dev lintian appstream man-db debootstrap
 )
 
 case "${1:-}" in
@@ -41,13 +48,17 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-echo "Installing: ${missing[*]}" >&2
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The tests run stations in a Russian locale (ru_RU.UTF-8), as at a station in Russia.
+if [ "${1:-}" = --test ] && ! locale -a 2>/dev/null | grep -qix 'ru_RU\.utf-\?8'; then
+  echo "Making the locale ru_RU.UTF-8" >&2
+  "${sudo_cmd[@]}" localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
+fi

@@ -1,8 +1,10 @@
 // Twenty stations, each with an archive of 500 finished examinations, deliver to one PostgreSQL
 // server at once (each station a delivery of its own, with its own connections, as in the
 // program). Prints the examinations per second; then stops the server, lets every station record
-// more examinations, starts the server again and prints how long it takes until everything has
-// arrived. Expects the server that with_postgres.sh starts (ORVID_PG_* and PGPASSFILE).
+// more examinations, counts the logins the twenty stations start against the server while it is
+// down (the load they make on it and its host), starts the server again and prints how long it
+// takes until everything has arrived. Expects the server that with_postgres.sh starts (ORVID_PG_*
+// and PGPASSFILE).
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -77,7 +79,7 @@ bool Record(const QString& path, int station, int from, int count) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     constexpr int Stations = 20, Examinations = 500, WhileAway = 25;
-    constexpr int AwaySeconds = 10;
+    constexpr int AwaySeconds = 30;
     if (Env("ORVID_PG_BIN").isEmpty()) {
         std::fprintf(stderr, "run through bench/central/run.sh\n");
         return 2;
@@ -125,14 +127,28 @@ int main(int argc, char* argv[]) {
         if (!Record(archives[static_cast<std::size_t>(s)], s, Examinations, WhileAway)) return 1;
         stations[static_cast<std::size_t>(s)]->Notify();
     }
+    const auto logins = [&] {
+        int sum = 0;
+        for (auto& d : stations) sum += d->Snapshot().attempts;
+        return sum;
+    };
+    const int loginsBefore = logins();
+    QElapsedTimer away;
+    away.start();
     QThread::sleep(AwaySeconds);
+    const int loginsAway = logins() - loginsBefore;
+    const double awaySeconds = static_cast<double>(away.nsecsElapsed()) / 1e9;
     if (!PgCtl({QStringLiteral("start")})) return 1;
     timer.restart();
     for (auto& d : stations)
         if (!d->WaitUntilDelivered(std::chrono::minutes(10))) return 1;
-    std::printf("server away %d s, %d examinations recorded meanwhile: all arrived %.1f s after it was back "
-                "(retry delay 1 s doubling up to 60 s)\n",
-                AwaySeconds, Stations * WhileAway, static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    const central::DeliveryOptions defaults;
+    std::printf("server down %.1f s: %d stations started %d logins, %.1f a second (retry delay %lld ms doubling up "
+                "to %lld ms)\n",
+                awaySeconds, Stations, loginsAway, loginsAway / awaySeconds,
+                static_cast<long long>(defaults.firstRetry.count()), static_cast<long long>(defaults.lastRetry.count()));
+    std::printf("%d examinations recorded meanwhile: all arrived %.1f s after the server was back\n",
+                Stations * WhileAway, static_cast<double>(timer.nsecsElapsed()) / 1e9);
     stations.clear();
     return 0;
 }

@@ -54,6 +54,12 @@ QString Fill(const QString& path, int count) {
     return {};
 }
 
+// Until the window has its list and its first examination shown, as a user sees it.
+void WaitFilled(results::ResultsWindow& window) {
+    while (window.Reading() || !window.Shown()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents();
+}
+
 double Ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
 
 // Processor time of the program in ms: on a machine shared with other work the wall-clock
@@ -96,6 +102,7 @@ int main(int argc, char* argv[]) {
         results::ResultsWindow window(path);
         window.show();
         QApplication::processEvents();
+        WaitFilled(window);
         opens.push_back(Ms(t));
         openCpu.push_back(CpuMs() - cpu);
         if (window.Model()->rowCount() != count) {
@@ -128,7 +135,7 @@ int main(int argc, char* argv[]) {
     // list redrawn, then the date range.
     results::ResultsWindow window(path);
     window.show();
-    QApplication::processEvents();
+    WaitFilled(window);
     auto* filter = window.findChild<QLineEdit*>(QStringLiteral("Filter"));
     const QString typed = QStringLiteral("петров а");
     double worst = 0, sum = 0;

@@ -3,7 +3,7 @@
 ; and an uninstaller that removes exactly the files it installed. The examinations, reports and
 ; settings the station keeps belong to the psychologist and stay.
 ;
-; makensis -INPUTCHARSET UTF8 -DVERSION=3.1 -DSOURCE_DIR=<program folder> -DFILES=<files.nsh>
+; makensis -INPUTCHARSET UTF8 -DVERSION=3.01 -DSOURCE_DIR=<program folder> -DFILES=<files.nsh>
 ;          -DOUTFILE=<setup.exe> orvid-figure.nsi
 ; Silent use: setup.exe /S [/CurrentUser | /AllUsers] [/D=<folder>]; uninstall.exe /S
 

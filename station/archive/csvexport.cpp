@@ -1,3 +1,4 @@
+#include "systemerror.h"
 #include "csvexport.h"
 
 #include <QFileInfo>
@@ -88,7 +89,7 @@ QString ExportCsv(ResultsDatabase* database, const QString& path, const QLocale&
     const CsvWriter writer(locale);
     const bool existed = QFileInfo::exists(path);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+    if (!file.open(QIODevice::WriteOnly)) return SystemErrorText(file.errorString());
     // The export holds examinees' names: readable by the user only unless the user's own file
     // it replaces said otherwise.
     if (!existed) file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -118,7 +119,7 @@ QString ExportCsv(ResultsDatabase* database, const QString& path, const QLocale&
         file.cancelWriting();
         return writeError;
     }
-    if (!file.commit()) return file.errorString();
+    if (!file.commit()) return SystemErrorText(file.errorString());
     if (rows) *rows = count;
     return {};
 }

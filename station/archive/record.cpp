@@ -1,10 +1,11 @@
 #include "record.h"
 
 #include "exam/outcome.h"
+#include "station/sqlbase/sqlbase.h"
 
 namespace archive {
 
-QDateTime WallTime(const QDate& date, const QTime& time) { return QDateTime(date, time, Qt::UTC); }
+QDateTime WallTime(const QDate& date, const QTime& time) { return sqlbase::WallTime(date, time); }
 
 QString StatusKey(ExamStatus status) {
     switch (status) {

@@ -1,3 +1,4 @@
+#include "systemerror.h"
 #include "reportfiles.h"
 
 #include <QDir>
@@ -27,8 +28,8 @@ bool Taken(const QString& path) {
 }  // namespace
 
 QString WriteAll(QFileDevice& file, const QByteArray& bytes) {
-    if (file.write(bytes) != bytes.size()) return file.errorString();
-    if (!file.flush()) return file.errorString();
+    if (file.write(bytes) != bytes.size()) return SystemErrorText(file.errorString());
+    if (!file.flush()) return SystemErrorText(file.errorString());
     return {};
 }
 
@@ -59,13 +60,13 @@ SavedFile ReportFileStore::Save(const QString& folder, const QDateTime& identifi
             .arg(m_session.isEmpty() ? QStringLiteral("0") : m_session)
             .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
     QSaveFile file(partial);
-    if (!file.open(QIODevice::WriteOnly)) return {{}, file.errorString()};
+    if (!file.open(QIODevice::WriteOnly)) return {{}, SystemErrorText(file.errorString())};
     file.setPermissions(OwnerOnlyFile);
     if (QString error = m_write(file, Encode(lines)); !error.isEmpty()) {
         file.cancelWriting();
-        return {{}, error};
+        return {{}, SystemErrorText(error)};
     }
-    if (!file.commit()) return {{}, file.errorString()};
+    if (!file.commit()) return {{}, SystemErrorText(file.errorString())};
     Step(WriteStep::ReportWritten);
 
     for (int attempt = 1; attempt <= MaxAttempts; ++attempt) {
@@ -77,7 +78,7 @@ SavedFile ReportFileStore::Save(const QString& folder, const QDateTime& identifi
             return {path, {}};
         }
         if (!Taken(path)) {
-            const QString error = written.errorString();
+            const QString error = SystemErrorText(written.errorString());
             QFile::remove(partial);
             return {{}, error};
         }

@@ -1,96 +1,26 @@
+#include "systemerror.h"
 #include "resultsdatabase.h"
 
 #include <algorithm>
 
-#include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QUrl>
 
 #include "exam/constants.h"
 #include "reportfiles.h"
+#include "schema.h"
+#include "station/sqlbase/sqlbase.h"
 
 namespace archive {
 
 namespace {
 
 // A key press should never wait long on a database another program holds.
-constexpr const char* BusyTimeoutOption = "QSQLITE_BUSY_TIMEOUT=250";
-
-// The archive as this version of the station creates it.
-const char* const Schema[] = {
-    R"(CREATE TABLE examination (
-        id INTEGER PRIMARY KEY AUTOINCREMENT,
-        code TEXT NOT NULL,
-        name TEXT NOT NULL,
-        identified_at TEXT NOT NULL,
-        instruction_seconds REAL,
-        end_time TEXT,
-        status TEXT NOT NULL CHECK (status IN ('in progress', 'complete', 'interrupted')),
-        current_task INTEGER NOT NULL,
-        correct INTEGER,
-        answered INTEGER,
-        mean_seconds REAL,
-        sd_seconds REAL,
-        variation_percent REAL,
-        report TEXT,
-        report_file TEXT,
-        session TEXT,
-        path_recorded INTEGER NOT NULL DEFAULT 0,
-        revision INTEGER NOT NULL DEFAULT 0))",
-    R"(CREATE TABLE task_result (
-        examination_id INTEGER NOT NULL REFERENCES examination(id) ON DELETE CASCADE,
-        task INTEGER NOT NULL CHECK (task BETWEEN 1 AND 20),
-        answer INTEGER NOT NULL,
-        seconds REAL NOT NULL,
-        answer_key INTEGER NOT NULL,
-        mark TEXT NOT NULL,
-        PRIMARY KEY (examination_id, task)) WITHOUT ROWID)",
-    "CREATE INDEX examination_status ON examination(status)",
-};
-
-// What a version-1 archive lacks: who holds a record, its path and its revision, and what the
-// central store has acknowledged.
-const char* const AddedInVersion2[] = {
-    "ALTER TABLE examination ADD COLUMN session TEXT",
-    "ALTER TABLE examination ADD COLUMN path_recorded INTEGER NOT NULL DEFAULT 0",
-    "ALTER TABLE examination ADD COLUMN revision INTEGER NOT NULL DEFAULT 0",
-    // Every record kept so far has been stored once at least.
-    "UPDATE examination SET revision = 1",
-};
-
-const char* const NewInVersion2[] = {
-    R"(CREATE TABLE path_step (
-        examination_id INTEGER NOT NULL REFERENCES examination(id) ON DELETE CASCADE,
-        seq INTEGER NOT NULL,
-        ms INTEGER NOT NULL,
-        kind TEXT NOT NULL CHECK (kind IN ('answer', 'move')),
-        task INTEGER NOT NULL CHECK (task BETWEEN 1 AND 20),
-        answer INTEGER,
-        PRIMARY KEY (examination_id, seq)) WITHOUT ROWID)",
-    R"(CREATE TABLE central_delivery (
-        examination_id INTEGER PRIMARY KEY REFERENCES examination(id) ON DELETE CASCADE,
-        revision INTEGER NOT NULL,
-        delivered_at TEXT NOT NULL))",
-};
-
-QString NewConnectionName() {
-    static QAtomicInt counter;
-    return QStringLiteral("orvid-archive-%1").arg(counter.fetchAndAddRelaxed(1));
-}
-
-// "yyyy-MM-ddTHH:mm:ss.zzz", the wall-clock reading without a zone.
-QString TimeText(const QDateTime& t) {
-    return t.date().toString(Qt::ISODate) + u'T' + t.time().toString(Qt::ISODateWithMs);
-}
-QDateTime TimeFromText(const QString& text) {
-    return WallTime(QDate::fromString(text.left(10), Qt::ISODate),
-                    QTime::fromString(text.mid(11), Qt::ISODateWithMs));
-}
+constexpr std::chrono::milliseconds BusyTimeout{250};
 
 QString ReportText(const QStringList& lines) {
     if (lines.isEmpty()) return {};
@@ -112,7 +42,7 @@ void BindExamFields(QSqlQuery& q, const ExamRecord& r) {
     q.bindValue(QStringLiteral(":status"), StatusKey(r.status));
     q.bindValue(QStringLiteral(":current_task"), r.currentTask);
     q.bindValue(QStringLiteral(":instruction_seconds"), Maybe(r.instructionSeconds));
-    q.bindValue(QStringLiteral(":end_time"), r.endTime ? TimeText(*r.endTime) : QVariant());
+    q.bindValue(QStringLiteral(":end_time"), r.endTime ? sqlbase::WallTimeText(*r.endTime) : QVariant());
     q.bindValue(QStringLiteral(":correct"), r.score ? QVariant(r.score->Correct) : QVariant());
     q.bindValue(QStringLiteral(":answered"), r.score ? QVariant(r.score->Answered) : QVariant());
     q.bindValue(QStringLiteral(":mean_seconds"), r.score ? QVariant(r.score->MeanSeconds) : QVariant());
@@ -166,9 +96,9 @@ ExamRecord ExamFromRow(const QSqlQuery& q) {
     r.id = q.value(0).toLongLong();
     r.code = q.value(1).toString();
     r.name = q.value(2).toString();
-    r.identifiedAt = TimeFromText(q.value(3).toString());
+    r.identifiedAt = sqlbase::WallTimeFromText(q.value(3).toString());
     if (!q.value(4).isNull()) r.instructionSeconds = q.value(4).toDouble();
-    if (!q.value(5).isNull()) r.endTime = TimeFromText(q.value(5).toString());
+    if (!q.value(5).isNull()) r.endTime = sqlbase::WallTimeFromText(q.value(5).toString());
     r.status = StatusFromKey(q.value(6).toString()).value_or(ExamStatus::Interrupted);
     r.currentTask = q.value(7).toInt();
     if (!q.value(8).isNull())
@@ -182,76 +112,6 @@ ExamRecord ExamFromRow(const QSqlQuery& q) {
     return r;
 }
 
-QString ErrorText(const QSqlError& error) {
-    QString text = error.databaseText();
-    if (text.isEmpty()) text = error.driverText();
-    return text.isEmpty() ? QStringLiteral("неизвестная ошибка") : text;
-}
-
-// What an SQLite file holds, as far as the archive is concerned.
-enum class Content { Empty, Version1, Current, Newer, Foreign };
-
-struct FileState {
-    Content content = Content::Foreign;
-    QString error;  // reading failed
-};
-
-FileState ReadState(QSqlQuery& q) {
-    FileState state;
-    const auto fail = [&] {
-        state.error = QStringLiteral("чтение базы: ") + ErrorText(q.lastError());
-        q.finish();
-        return state;
-    };
-    if (!q.exec(QStringLiteral("PRAGMA application_id")) || !q.next()) return fail();
-    const qint64 applicationId = q.value(0).toLongLong();
-    q.finish();
-    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next()) return fail();
-    const int version = q.value(0).toInt();
-    q.finish();
-    if (!q.exec(QStringLiteral("SELECT type, name FROM sqlite_master"))) return fail();
-    int objects = 0;
-    bool examination = false, taskResult = false;
-    while (q.next()) {
-        ++objects;
-        if (q.value(0).toString() != QLatin1String("table")) continue;
-        examination = examination || q.value(1).toString() == QLatin1String("examination");
-        taskResult = taskResult || q.value(1).toString() == QLatin1String("task_result");
-    }
-    if (q.lastError().isValid()) return fail();
-    q.finish();
-
-    if (applicationId == ResultsDatabase::ApplicationId) {
-        if (version > ResultsDatabase::SchemaVersion) state.content = Content::Newer;
-        else if (version == ResultsDatabase::SchemaVersion) state.content = Content::Current;
-        else if (version == 1 && examination && taskResult) state.content = Content::Version1;
-        return state;
-    }
-    if (applicationId != 0) return state;  // another program's mark
-    if (version == 0 && objects == 0) state.content = Content::Empty;
-    // The first archives carried no mark of their own, only their version and their tables.
-    else if (version == 1 && examination && taskResult) state.content = Content::Version1;
-    return state;
-}
-
-QString Refusal(Content content) {
-    switch (content) {
-        case Content::Newer: return QStringLiteral("база создана более новой версией программы");
-        case Content::Foreign:
-            return QStringLiteral("это база другой программы, а не база результатов; файл оставлен "
-                                  "как есть");
-        default: return {};
-    }
-}
-
-template <std::size_t N>
-QString RunAll(QSqlQuery& q, const char* const (&statements)[N], const QString& what) {
-    for (const char* statement : statements)
-        if (!q.exec(QString::fromLatin1(statement)))
-            return what + QStringLiteral(": ") + ErrorText(q.lastError());
-    return {};
-}
-
 void RemoveFiles(const QString& path) {
     for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QString()})
         QFile::remove(path + suffix);
@@ -259,7 +119,7 @@ void RemoveFiles(const QString& path) {
 
 }  // namespace
 
-ResultsDatabase::ResultsDatabase() : m_connection(NewConnectionName()) {}
+ResultsDatabase::ResultsDatabase() : m_connection("archive") {}
 
 ResultsDatabase::~ResultsDatabase() { Close(); }
 
@@ -270,19 +130,13 @@ void ResultsDatabase::Close() {
     m_updateTask.reset();
     m_insertStep.reset();
     m_storedSteps.reset();
-    if (QSqlDatabase::contains(m_connection)) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_connection);
-    }
+    m_connection.Remove();
     m_open = false;
     m_version = 0;
 }
 
 QString ResultsDatabase::Fail(const QString& what, const QSqlQuery& query) {
-    return what + QStringLiteral(": ") + ErrorText(query.lastError());
+    return sqlbase::Failure(what, query);
 }
 
 QString ResultsDatabase::Open(const QString& path, Mode mode) {
@@ -298,7 +152,7 @@ QString ResultsDatabase::Open(const QString& path, Mode mode) {
             return QStringLiteral("папка базы «%1»: %2").arg(info.absolutePath(), error);
         // Created here first, so that the database and its journal files are the user's only.
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return file.errorString();
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return SystemErrorText(file.errorString());
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         created = true;
     }
@@ -314,27 +168,20 @@ QString ResultsDatabase::Open(const QString& path, Mode mode) {
 }
 
 QString ResultsDatabase::Connect(Mode mode, bool unchanging) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-    QString options = QString::fromLatin1(BusyTimeoutOption);
-    if (mode == Mode::ReadOnly) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
-    if (unchanging) {
-        const QUrl file = QUrl::fromLocalFile(QFileInfo(m_path).absoluteFilePath());
-        db.setDatabaseName(file.toString(QUrl::FullyEncoded) +
-                           QStringLiteral("?mode=ro&immutable=1"));
-        options += QStringLiteral(";QSQLITE_OPEN_URI");
-    } else {
-        db.setDatabaseName(m_path);
-    }
-    db.setConnectOptions(options);
-    if (!db.open()) return ErrorText(db.lastError());
+    sqlbase::SqliteOptions options;
+    options.readOnly = mode == Mode::ReadOnly;
+    options.unchanging = unchanging;
+    options.busyTimeout = BusyTimeout;
+    if (QString error = sqlbase::OpenSqlite(m_connection, m_path, options); !error.isEmpty()) return error;
     m_open = true;
+    QSqlDatabase db = m_connection.Db();
 
     // Nothing is written before the file is known to be an archive of ours or empty: another
     // program's database is left exactly as it was.
-    FileState state;
+    schema::FileState state;
     {
         QSqlQuery q(db);
-        state = ReadState(q);
+        state = schema::ReadState(q);
     }
     if (!state.error.isEmpty() && mode == Mode::ReadOnly && !unchanging &&
         !QFileInfo::exists(m_path + QStringLiteral("-wal"))) {
@@ -351,12 +198,11 @@ QString ResultsDatabase::Connect(Mode mode, bool unchanging) {
     }
     if (!state.error.isEmpty()) return state.error;
     QSqlQuery q(db);
-    if (const QString refusal = Refusal(state.content); !refusal.isEmpty()) return refusal;
+    if (const QString refusal = schema::Refusal(state.content); !refusal.isEmpty()) return refusal;
 
     if (mode == Mode::ReadOnly) {
-        m_version = state.content == Content::Current    ? SchemaVersion
-                    : state.content == Content::Version1 ? 1
-                                                         : 0;  // empty: nothing recorded yet
+        // An older archive is read as it is; an empty one has nothing recorded yet.
+        m_version = state.content == schema::Content::Empty ? 0 : state.version;
         return {};
     }
 
@@ -369,25 +215,13 @@ QString ResultsDatabase::Connect(Mode mode, bool unchanging) {
         !q.exec(QStringLiteral("PRAGMA foreign_keys=ON")))
         return Fail(QStringLiteral("настройка базы"), q);
 
-    if (state.content != Content::Current) {
+    if (state.content != schema::Content::Current) {
         // Another station may be setting up the same file: the write lock is taken first and
         // the file looked at again under it.
-        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
-            return Fail(QStringLiteral("создание таблиц"), q);
         const QString creating = QStringLiteral("создание таблиц");
-        const QString upgrading = QStringLiteral("обновление таблиц до новой версии");
-        state = ReadState(q);
-        QString error = state.error.isEmpty() ? Refusal(state.content) : state.error;
-        if (error.isEmpty() && state.content == Content::Empty)
-            error = RunAll(q, Schema, creating);
-        if (error.isEmpty() && state.content == Content::Version1)
-            error = RunAll(q, AddedInVersion2, upgrading);
-        if (error.isEmpty() && state.content != Content::Current)
-            error = RunAll(q, NewInVersion2, upgrading);
-        if (error.isEmpty() && state.content != Content::Current &&
-            (!q.exec(QStringLiteral("PRAGMA application_id=%1").arg(ApplicationId)) ||
-             !q.exec(QStringLiteral("PRAGMA user_version=%1").arg(SchemaVersion))))
-            error = Fail(creating, q);
+        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) return Fail(creating, q);
+        state = schema::ReadState(q);
+        QString error = state.error.isEmpty() ? schema::CreateOrUpgrade(q, state) : state.error;
         if (error.isEmpty() && !q.exec(QStringLiteral("COMMIT"))) error = Fail(creating, q);
         if (!error.isEmpty()) {
             QSqlQuery rollback(db);
@@ -400,7 +234,7 @@ QString ResultsDatabase::Connect(Mode mode, bool unchanging) {
 }
 
 QString ResultsDatabase::Prepare() {
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlDatabase db = m_connection.Db();
     m_insertExam.emplace(db);
     m_insertTask.emplace(db);
     m_updateExam.emplace(db);
@@ -438,10 +272,10 @@ QString ResultsDatabase::Prepare() {
 }
 
 QString ResultsDatabase::RunInTransaction(const std::function<QString()>& body) {
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!db.transaction()) return ErrorText(db.lastError());
+    QSqlDatabase db = m_connection.Db();
+    if (!db.transaction()) return SqlErrorText(db.lastError());
     QString error = body();
-    if (error.isEmpty() && !db.commit()) error = ErrorText(db.lastError());
+    if (error.isEmpty() && !db.commit()) error = SqlErrorText(db.lastError());
     if (!error.isEmpty()) db.rollback();
     return error;
 }
@@ -471,7 +305,7 @@ QString ResultsDatabase::Insert(ExamRecord& record) {
         QSqlQuery& e = *m_insertExam;
         e.bindValue(QStringLiteral(":code"), record.code);
         e.bindValue(QStringLiteral(":name"), record.name);
-        e.bindValue(QStringLiteral(":identified_at"), TimeText(record.identifiedAt));
+        e.bindValue(QStringLiteral(":identified_at"), sqlbase::WallTimeText(record.identifiedAt));
         BindExamFields(e, record);
         if (!e.exec()) return Fail(QStringLiteral("запись обследования"), e);
         id = e.lastInsertId().toLongLong();
@@ -490,7 +324,7 @@ QString ResultsDatabase::Insert(ExamRecord& record) {
 QString ResultsDatabase::Update(const ExamRecord& record, const exam::TaskTable& stored,
                                 bool durable) {
     if (!m_open || !m_updateExam) return QStringLiteral("база не открыта");
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlDatabase db = m_connection.Db();
     QSqlQuery pragma(db);
     if (durable) pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
     const QString error = RunInTransaction([&]() -> QString {
@@ -522,7 +356,7 @@ QString ResultsDatabase::Load(qint64 id, std::optional<ExamRecord>& record) {
     record.reset();
     if (!m_open) return QStringLiteral("база не открыта");
     if (m_version == 0) return {};
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlDatabase db = m_connection.Db();
     // The examination, its tasks and its path in one snapshot.
     return RunInTransaction([&]() -> QString {
         QSqlQuery q(db);
@@ -561,7 +395,7 @@ QString ResultsDatabase::ForEach(const std::function<void(const ExamRecord&)>& v
                                  bool withReport, bool withPath) {
     if (!m_open) return QStringLiteral("база не открыта");
     if (m_version == 0) return {};
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlDatabase db = m_connection.Db();
     // Every side in the order of the examination's id, read in one snapshot and merged.
     const QString error = RunInTransaction([&]() -> QString {
         QSqlQuery e(db), t(db), s(db);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "record.h"
+#include "schema.h"
+#include "station/sqlbase/sqlbase.h"
 
 namespace archive {
 
@@ -23,8 +25,8 @@ class ResultsDatabase {
 public:
     enum class Mode { ReadWrite, ReadOnly };
 
-    static constexpr int SchemaVersion = 2;
-    static constexpr qint32 ApplicationId = 0x4F524647;  // "ORFG"
+    static constexpr int SchemaVersion = schema::Version;
+    static constexpr qint32 ApplicationId = schema::ApplicationId;
 
     ResultsDatabase();
     ~ResultsDatabase();
@@ -65,7 +67,7 @@ private:
     QString RunInTransaction(const std::function<QString()>& body);
     QString WriteSteps(qint64 id, const std::vector<exam::PathStep>& path, std::size_t from);
 
-    QString m_connection;
+    sqlbase::Connection m_connection;
     QString m_path;
     bool m_open = false;
     int m_version = 0;

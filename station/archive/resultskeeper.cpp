@@ -8,6 +8,7 @@
 #include <climits>
 #include <exception>
 
+#include "systemerror.h"
 #include "upkeep.h"
 
 namespace archive {
@@ -81,7 +82,7 @@ QString ResultsKeeper::FallbackFolder(QString* error) {
         m_fallbackDir->setAutoRemove(false);
     }
     if (!m_fallbackDir->isValid()) {
-        if (error) *error = m_fallbackDir->errorString();
+        if (error) *error = SystemErrorText(m_fallbackDir->errorString());
         const QString path = m_fallbackDir->path();
         m_fallbackDir.reset();
         return path.isEmpty() ? m_config.fallbackFolder : path;
@@ -106,12 +107,13 @@ QString ResultsKeeper::WriteTo(Place& place, bool durable) {
     return error;
 }
 
-// Opens the fallback database and makes it the active one; returns the end of the message that
-// says where the results go now.
-QString ResultsKeeper::SwitchToFallback() {
+// Opens the fallback database and makes it the active one; says what failed on the way and where
+// the results go now.
+ResultsKeeper::Switch ResultsKeeper::SwitchToFallback() {
+    const QString inMemory = QStringLiteral("Результаты этого обследования остаются только в памяти программы.");
     if (m_active == &m_fallback) {
         m_active = nullptr;
-        return QStringLiteral("Результаты этого обследования остаются только в памяти программы.");
+        return {QString(), inMemory};
     }
     m_active = nullptr;
     QString error;
@@ -124,9 +126,7 @@ QString ResultsKeeper::SwitchToFallback() {
         if (error.isEmpty()) m_fallbackLease.Take(path);
     }
     if (!error.isEmpty())
-        return QStringLiteral("Запасную базу %1 открыть тоже не удалось: %2. Результаты "
-                              "остаются только в памяти программы.")
-            .arg(Quoted(path), error);
+        return {QStringLiteral("Запасную базу %1 открыть тоже не удалось: %2.").arg(Quoted(path), error), inMemory};
     // Which database these results belong to, for the listing and for the next start.
     QFile note(QDir(folder).filePath(QString::fromLatin1(IntendedDatabaseFile)));
     if (note.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -137,12 +137,19 @@ QString ResultsKeeper::SwitchToFallback() {
     if (m_record) {
         if (const QString e = WriteTo(m_fallback, true); !e.isEmpty()) {
             m_active = nullptr;
-            return QStringLiteral("Записать в запасную базу %1 тоже не удалось: %2. Результаты "
-                                  "остаются только в памяти программы.")
-                .arg(Quoted(path), e);
+            return {QStringLiteral("Записать в запасную базу %1 тоже не удалось: %2.").arg(Quoted(path), e), inMemory};
         }
     }
-    return QStringLiteral("Результаты сохраняются в запасную базу %1.").arg(Quoted(path));
+    return {QString(), QStringLiteral("Результаты сохраняются в запасную базу %1.").arg(Quoted(path))};
+}
+
+// A failure and where the results went because of it. During an examination only the failure is
+// kept: where the results are is said once, at its end, as it is then.
+void ResultsKeeper::TellFailure(const QString& failure, const Switch& switched) {
+    QString message = failure;
+    if (!switched.problem.isEmpty()) message += u' ' + switched.problem;
+    if (!m_inExamination) message += u' ' + switched.place;
+    Tell(message);
 }
 
 // Writes the whole record to the configured database again; on success the copy in the
@@ -188,7 +195,7 @@ void ResultsKeeper::Persist(bool durable, bool retryNow) {
     const QString failed = QStringLiteral("Не удалось записать результаты в базу %1: %2.")
                                .arg(Quoted(place.db.Path()), error);
     if (&place == &m_primary) m_lastTry = std::chrono::steady_clock::now();
-    Tell(failed + u' ' + SwitchToFallback());
+    TellFailure(failed, SwitchToFallback());
 }
 
 void ResultsKeeper::Start() {
@@ -198,7 +205,7 @@ void ResultsKeeper::Start() {
         m_lastTry = std::chrono::steady_clock::now();
         const QString failed = QStringLiteral("Не удалось открыть базу результатов %1: %2.")
                                    .arg(Quoted(m_config.databasePath), error);
-        Tell(failed + u' ' + SwitchToFallback());
+        TellFailure(failed, SwitchToFallback());
         return;
     }
     m_lease.Take(m_config.databasePath);
@@ -207,7 +214,7 @@ void ResultsKeeper::Start() {
     if (const QString error = MarkAbandonedInterrupted(m_config.databasePath, held); !error.isEmpty()) {
         const QString failed = QStringLiteral("Не удалось записать в базу результатов %1: %2.")
                                    .arg(Quoted(m_config.databasePath), error);
-        Tell(failed + u' ' + SwitchToFallback());
+        TellFailure(failed, SwitchToFallback());
         return;
     }
     BringBackFallbacks();
@@ -390,7 +397,8 @@ void ResultsKeeper::SaveReportFile() {
     }
     if (folderError.isEmpty()) {
         m_record->reportFile = saved.path;
-        message += QStringLiteral(" Отчёт сохранён в файле %1.").arg(Quoted(saved.path));
+        // During an examination its end says where the report is.
+        if (!m_inExamination) message += QStringLiteral(" Отчёт сохранён в файле %1.").arg(Quoted(saved.path));
     } else {
         message += QStringLiteral(" В запасную папку %1 тоже не удалось: %2. Отчёт остаётся в "
                                   "памяти программы%3.")

@@ -60,12 +60,18 @@ private:
         exam::TaskTable stored{};    // the tasks as this database holds them
     };
 
+    // What failed when the fallback database was opened, and where the results go now.
+    struct Switch {
+        QString problem;
+        QString place;
+    };
     void Tell(const QString& message);
+    void TellFailure(const QString& failure, const Switch& switched);
     void EndExamination();
     QString WriteTo(Place& place, bool durable);
     void Persist(bool durable, bool retryNow);
     bool TryPrimaryAgain(bool now);
-    QString SwitchToFallback();
+    Switch SwitchToFallback();
     QString FallbackFolder(QString* error);
     void SaveReportFile();
     bool HeldByARunningStation(const QString& session) const;

@@ -1,6 +1,6 @@
+#include "systemerror.h"
 #include "upkeep.h"
 
-#include <QAtomicInt>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,46 +16,25 @@
 #include "platformfiles.h"
 #include "record.h"
 #include "resultsdatabase.h"
+#include "station/sqlbase/sqlbase.h"
 
 namespace archive {
 
 namespace {
 
-QString ErrorText(const QSqlError& error) {
-    QString text = error.databaseText();
-    if (text.isEmpty()) text = error.driverText();
-    return text.isEmpty() ? QStringLiteral("неизвестная ошибка") : text;
-}
+QString ErrorText(const QSqlError& error) { return SqlErrorText(error); }
 
 // A connection of its own to the database for the life of the object.
 class Connection {
 public:
-    explicit Connection(const QString& path) {
-        static QAtomicInt counter;
-        m_name = QStringLiteral("orvid-upkeep-%1").arg(counter.fetchAndAddRelaxed(1));
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
-        if (!QFileInfo(path).isFile()) {
-            m_error = QStringLiteral("файла базы нет");
-        } else if (!db.open()) {
-            m_error = ErrorText(db.lastError());
-        } else {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-        }
+    explicit Connection(const QString& path) : m_connection("upkeep") {
+        sqlbase::SqliteOptions options;
+        options.foreignKeys = true;
+        if (!QFileInfo(path).isFile()) m_error = QStringLiteral("файла базы нет");
+        else m_error = sqlbase::OpenSqlite(m_connection, path, options);
     }
-    ~Connection() {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
 
-    QSqlDatabase Db() const { return QSqlDatabase::database(m_name, false); }
+    QSqlDatabase Db() const { return m_connection.Db(); }
     const QString& Error() const { return m_error; }
     bool HasColumn(const QString& table, const QString& column) const {
         QSqlQuery q(Db());
@@ -66,13 +45,11 @@ public:
     }
 
 private:
-    QString m_name;
+    sqlbase::Connection m_connection;
     QString m_error;
 };
 
-QString Fail(const QString& what, const QSqlQuery& q) {
-    return what + QStringLiteral(": ") + ErrorText(q.lastError());
-}
+QString Fail(const QString& what, const QSqlQuery& q) { return sqlbase::Failure(what, q); }
 
 }  // namespace
 

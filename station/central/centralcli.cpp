@@ -8,8 +8,9 @@
 
 #include "centralcsv.h"
 #include "centralstore.h"
-#include "ledger.h"
+#include "loginprobe.h"
 #include "station/archive/archivecli.h"
+#include "station/archive/deliveryledger.h"
 
 namespace central {
 
@@ -36,43 +37,87 @@ QString AgeText(qint64 seconds) {
     return QStringLiteral("%1 с").arg(seconds);
 }
 
+QString MomentText(const QDateTime& utc, const QLocale& locale) {
+    const QDateTime local = utc.toLocalTime();
+    return locale.toString(local.date(), QLocale::ShortFormat) + u' ' +
+           locale.toString(local.time(), QLocale::LongFormat);
+}
+
 int Status(const CentralConfig& config, const archive::ArchiveConfig& archiveConfig,
-           QTextStream& out, QTextStream& err) {
+           const QLocale& locale, QTextStream& out, QTextStream& err) {
     out << QStringLiteral("Станция: %1 (%2)\n")
                .arg(archive::Printable(config.stationName),
                     config.stationId.isNull() ? QStringLiteral("номер ещё не выдан")
                                               : config.stationId.toString(QUuid::WithoutBraces));
-    CentralStore store;
-    const QString error = store.Open(config.connection, false);
-    if (error.isEmpty())
-        out << QStringLiteral("Центральное хранилище: доступно (таблицы версии %1).\n").arg(store.SchemaVersion());
-    else
-        out << QStringLiteral("Центральное хранилище: недоступно: %1.\n"
-                              "Станция продолжает хранить результаты в своей базе и отправит их, "
-                              "когда хранилище станет доступно.\n")
-                   .arg(error);
-    if (!config.error.isEmpty()) out << QStringLiteral("Отправка невозможна: %1.\n").arg(config.error);
+    // What the station knows of its connection: the centre last met, a refused login.
+    archive::DeliveryLedger ledger;
+    archive::DeliveryLedger::ConnectionState known;
+    const bool archived = QFileInfo::exists(archiveConfig.databasePath);
+    QString ledgerError;
+    if (archived) {
+        ledgerError = ledger.Open(archiveConfig.databasePath, archive::DeliveryLedger::Mode::ReadOnly);
+        if (ledgerError.isEmpty()) ledgerError = ledger.State(config.connection, known);
+    }
 
-    DeliveryLedger ledger;
-    DeliveryLedger::Backlog backlog;
-    if (!QFileInfo::exists(archiveConfig.databasePath)) {
-        out << QStringLiteral("Ждут отправки: 0.\n");
-    } else if (const QString e = ledger.Open(archiveConfig.databasePath, DeliveryLedger::Mode::ReadOnly);
-               !e.isEmpty() || !(ledger.Summary(backlog)).isEmpty()) {
-        err << QStringLiteral("Не удалось прочитать базу результатов «%1»: %2.\n")
-                   .arg(QDir::toNativeSeparators(archiveConfig.databasePath),
-                        e.isEmpty() ? QStringLiteral("ошибка чтения") : e);
-        return 1;
+    CentralStore store;
+    QString error;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString settingsError =
+        config.error.isEmpty() ? ParseConnectionString(config.connection).error : config.error;
+    if (!settingsError.isEmpty()) {
+        error = settingsError;
+        out << QStringLiteral("Отправка невозможна: %1.\n").arg(settingsError);
+    } else if (known.retryAt && *known.retryAt > now && !known.refusal.isEmpty()) {
+        // The station's own wait holds here too: no login that the server would count as failed.
+        error = known.refusal;
+        out << QStringLiteral("Центральное хранилище отказало во входе %1: %2.\n"
+                              "Следующая попытка входа не раньше %3: до тех пор вход не повторяется, "
+                              "чтобы сервер не заблокировал пользователя станции. Проверьте пароль "
+                              "в файле паролей PostgreSQL.\n")
+                   .arg(known.refusedAt ? MomentText(*known.refusedAt, locale) : QString(), known.refusal,
+                        MomentText(*known.retryAt, locale));
     } else {
+        const LoginResult login = TryLogin(ParseConnectionString(config.connection));
+        error = login.error;
+        bool refused = login.outcome == LoginOutcome::Refused;
+        if (login.outcome == LoginOutcome::Accepted) {
+            error = store.Open(config.connection, false);
+            if (!error.isEmpty()) refused = login.probed || GuessOutcome(error) == LoginOutcome::Refused;
+        }
+        if (error.isEmpty())
+            out << QStringLiteral("Центральное хранилище: доступно (таблицы версии %1).\n").arg(store.SchemaVersion());
+        else if (refused)
+            out << QStringLiteral("Центральное хранилище отказало во входе: %1.\n"
+                                  "Станция пробует войти снова не чаще раза в минуту и отправит "
+                                  "результаты, когда вход удастся.\n")
+                       .arg(error);
+        else
+            out << QStringLiteral("Центральное хранилище: недоступно: %1.\n"
+                                  "Станция продолжает хранить результаты в своей базе и отправит их, "
+                                  "когда хранилище станет доступно.\n")
+                       .arg(error);
+    }
+
+    archive::DeliveryLedger::Backlog backlog;
+    if (!archived) {
+        out << QStringLiteral("Ждут отправки: 0.\n");
+    } else if (ledgerError.isEmpty() &&
+               (ledgerError = ledger.Summary(store.IsOpen() ? store.Centre() : known.centre, backlog)).isEmpty()) {
+        // What waits for the centre behind the connection; while it cannot be reached, for the
+        // one last met through it.
         out << QStringLiteral("Ждут отправки: %1.\n").arg(backlog.count);
         if (backlog.oldestIdentifiedAt) {
             // The archive keeps wall-clock readings; the age is counted on the same clock.
-            const QDateTime now = QDateTime::currentDateTime();
-            const QDateTime wallNow(now.date(), now.time(), Qt::UTC);
+            const QDateTime localNow = QDateTime::currentDateTime();
+            const QDateTime wallNow(localNow.date(), localNow.time(), Qt::UTC);
             out << QStringLiteral("Самое старое из них: от %1, ждёт %2.\n")
                        .arg(backlog.oldestIdentifiedAt->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                             AgeText(backlog.oldestIdentifiedAt->secsTo(wallNow)));
         }
+    } else {
+        err << QStringLiteral("Не удалось прочитать базу результатов «%1»: %2.\n")
+                   .arg(QDir::toNativeSeparators(archiveConfig.databasePath), ledgerError);
+        return 1;
     }
     return error.isEmpty() ? 0 : 1;
 }
@@ -179,7 +224,7 @@ int RunCentralCommand(const QStringList& arguments, const CentralConfig& config,
     if (args == QStringList{QString::fromLatin1(InitOption)} && !central)
         return Init(config.connection, out, err);
     if (args == QStringList{QString::fromLatin1(StatusOption)} && !central)
-        return Status(config, archiveConfig, out, err);
+        return Status(config, archiveConfig, locale, out, err);
     if (!central) return usage();
     if (args == QStringList{QStringLiteral("--list")}) return List(config, locale, out, err);
     if (args.size() == 2 && args[0] == QLatin1String("--show")) return Show(args[1], config, locale, out, err);

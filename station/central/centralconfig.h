@@ -14,14 +14,17 @@ namespace central {
 //   stationId       made at the first start with a connection and kept
 //   stationName     the host name unless set
 // Without a connection nothing is delivered and the station works with its own archive alone.
+// Each value is read as the user wrote it (commas included); one that cannot be read stops the
+// delivery with `error` saying which, rather than a default taking its place.
 struct CentralConfig {
     QString connection;
     QString readConnection;
     QUuid stationId;
     QString stationName;
-    QString error;  // why the station cannot deliver although a connection is set
+    QString error;         // why the station cannot deliver although a connection is set
+    bool present = false;  // the settings name a connection, readable or not
 
-    bool Enabled() const { return !connection.isEmpty(); }
+    bool Enabled() const { return present || !connection.isEmpty(); }
     const QString& ReadConnection() const { return readConnection.isEmpty() ? connection : readConnection; }
 };
 

@@ -1,27 +1,18 @@
 #include "centralstats.h"
 
-#include <QAtomicInt>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include "connection.h"
 #include "exam/outcome.h"
+#include "station/sqlbase/sqlbase.h"
 
 namespace central {
 
 namespace {
 
-QString NewConnectionName() {
-    static QAtomicInt counter;
-    return QStringLiteral("orvid-central-stats-%1").arg(counter.fetchAndAddRelaxed(1));
-}
-
-QString ErrorText(const QSqlError& error) {
-    QString text = error.databaseText().trimmed();
-    if (text.isEmpty()) text = error.driverText().trimmed();
-    return text.isEmpty() ? QStringLiteral("неизвестная ошибка") : text;
-}
+using sqlbase::ErrorText;
 
 // A task is right and answered as the score counts it (exam/outcome.h).
 QString Right() { return QString::fromStdString(exam::RightSql("t.answer", "t.answer_key")); }
@@ -137,19 +128,18 @@ QString Read(QSqlDatabase& db, const CentralGroupFilter& filter, CentralGroup& g
 
 }  // namespace
 
-QString ReadCentralGroup(const QString& connection, const CentralGroupFilter& filter, CentralGroup& group) {
+QString ReadCentralGroup(const QString& connectionText, const CentralGroupFilter& filter, CentralGroup& group) {
     group = CentralGroup{};
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
         return QStringLiteral("нет драйвера PostgreSQL для Qt (пакет libqt6sql6-psql)");
-    const QString name = NewConnectionName();
+    sqlbase::Connection connection("central-stats");
     QString error;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        error = Configure(db, ParseConnectionString(connection));
+        QSqlDatabase db = connection.Add(QStringLiteral("QPSQL"));
+        error = Configure(db, ParseConnectionString(connectionText));
         if (error.isEmpty() && !db.open()) error = ErrorText(db.lastError());
         if (error.isEmpty()) {
             QSqlQuery q(db);
-            q.exec(QStringLiteral("SET lc_messages TO 'C'"));
             if (!q.exec(QStringLiteral("SET TIME ZONE 'UTC'"))) error = ErrorText(q.lastError());
         }
         // Both statements see the same snapshot.
@@ -164,9 +154,8 @@ QString ReadCentralGroup(const QString& connection, const CentralGroupFilter& fi
             error = Read(db, filter, group);
             db.rollback();
         }
-        db.close();
     }
-    QSqlDatabase::removeDatabase(name);
+    connection.Remove();
     if (!error.isEmpty()) group = CentralGroup{};
     return error;
 }

@@ -1,6 +1,5 @@
 #include "centralstore.h"
 
-#include <QAtomicInt>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSqlDatabase>
@@ -12,6 +11,7 @@
 
 #include "connection.h"
 #include "exam/constants.h"
+#include "station/sqlbase/sqlbase.h"
 
 namespace central {
 
@@ -69,7 +69,73 @@ const std::vector<std::vector<const char*>> SchemaSteps = {
             text text NOT NULL,
             PRIMARY KEY (examination_id, line_no)))",
     },
+    {
+        // The centre's identity: a station keeps what each centre acknowledged under it, so that
+        // a station pointed at another database sends that one everything.
+        R"(CREATE TABLE orvid_centre (
+            id uuid PRIMARY KEY,
+            created_at timestamptz NOT NULL DEFAULT now()))",
+        "INSERT INTO orvid_centre (id) VALUES (gen_random_uuid())",
+    },
+    {
+        // Each station's rows belong to the login that delivered them first: a station id is
+        // registered to the login at its first delivery, and row-level security lets a login add
+        // and change only the rows of the stations registered to it. The table's owner (the one
+        // who runs --central-init) is not bound by it.
+        R"(CREATE TABLE orvid_station_login (
+            station_id uuid PRIMARY KEY,
+            login name NOT NULL,
+            registered_at timestamptz NOT NULL DEFAULT now()))",
+        R"(CREATE FUNCTION orvid_register_station(station uuid) RETURNS boolean
+            LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, public AS $$
+            BEGIN
+                INSERT INTO orvid_station_login (station_id, login) VALUES (station, session_user)
+                    ON CONFLICT DO NOTHING;
+                RETURN EXISTS (SELECT 1 FROM orvid_station_login
+                               WHERE station_id = station AND login = session_user);
+            END $$)",
+        R"(CREATE FUNCTION orvid_station_mine(station uuid) RETURNS boolean
+            LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public AS $$
+                SELECT EXISTS (SELECT 1 FROM orvid_station_login
+                               WHERE station_id = station AND login = session_user) $$)",
+        R"(CREATE FUNCTION orvid_examination_mine(examination bigint) RETURNS boolean
+            LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public AS $$
+                SELECT EXISTS (SELECT 1 FROM examination e
+                               JOIN orvid_station_login l ON l.station_id = e.station_id
+                               WHERE e.id = examination AND l.login = session_user) $$)",
+        "REVOKE ALL ON FUNCTION orvid_register_station(uuid) FROM PUBLIC",
+        "REVOKE ALL ON FUNCTION orvid_station_mine(uuid) FROM PUBLIC",
+        "REVOKE ALL ON FUNCTION orvid_examination_mine(bigint) FROM PUBLIC",
+        "ALTER TABLE examination ENABLE ROW LEVEL SECURITY",
+        "CREATE POLICY examination_read ON examination FOR SELECT USING (true)",
+        "CREATE POLICY examination_add ON examination FOR INSERT WITH CHECK (orvid_station_mine(station_id))",
+        R"(CREATE POLICY examination_change ON examination FOR UPDATE
+            USING (orvid_station_mine(station_id)) WITH CHECK (orvid_station_mine(station_id)))",
+        "ALTER TABLE task_result ENABLE ROW LEVEL SECURITY",
+        "CREATE POLICY task_result_read ON task_result FOR SELECT USING (true)",
+        "CREATE POLICY task_result_add ON task_result FOR INSERT WITH CHECK (orvid_examination_mine(examination_id))",
+        R"(CREATE POLICY task_result_change ON task_result FOR UPDATE
+            USING (orvid_examination_mine(examination_id)) WITH CHECK (orvid_examination_mine(examination_id)))",
+        "ALTER TABLE path_step ENABLE ROW LEVEL SECURITY",
+        "CREATE POLICY path_step_read ON path_step FOR SELECT USING (true)",
+        "CREATE POLICY path_step_add ON path_step FOR INSERT WITH CHECK (orvid_examination_mine(examination_id))",
+        R"(CREATE POLICY path_step_change ON path_step FOR UPDATE
+            USING (orvid_examination_mine(examination_id)) WITH CHECK (orvid_examination_mine(examination_id)))",
+        "ALTER TABLE report_line ENABLE ROW LEVEL SECURITY",
+        "CREATE POLICY report_line_read ON report_line FOR SELECT USING (true)",
+        "CREATE POLICY report_line_add ON report_line FOR INSERT WITH CHECK (orvid_examination_mine(examination_id))",
+        R"(CREATE POLICY report_line_change ON report_line FOR UPDATE
+            USING (orvid_examination_mine(examination_id)) WITH CHECK (orvid_examination_mine(examination_id)))",
+    },
 };
+
+// The identity a station keeps its acknowledgements under: the centre's own number and the
+// database's. A copy of the database (CREATE DATABASE ... TEMPLATE, a restored dump) is another
+// centre to the stations, which send it everything they hold: it may lack what they delivered
+// to the original since.
+constexpr const char* CentreIdentity =
+    "SELECT CAST(c.id AS text) || '/' || CAST(d.oid AS text) FROM orvid_centre c "
+    "JOIN pg_database d ON d.datname = current_database() ORDER BY c.created_at LIMIT 1";
 
 // Any number both sides agree on: stations that find the tables missing at the same moment
 // create them one after the other.
@@ -146,26 +212,15 @@ const ChildTable ReportRows = {
     ON CONFLICT DO NOTHING)",
 };
 
+using sqlbase::ErrorText;
 // Wall-clock readings travel as text without a zone, so no session time zone shifts them.
-QString TimeText(const QDateTime& t) {
-    return t.date().toString(Qt::ISODate) + u'T' + t.time().toString(Qt::ISODateWithMs);
-}
+using sqlbase::WallTimeText;
+
 QString TimeColumn(const char* column) {
     return QStringLiteral("CAST(EXTRACT(EPOCH FROM %1) * 1000 AS bigint)").arg(QLatin1String(column));
 }
 QDateTime TimeFromMs(const QVariant& ms) {
     return QDateTime::fromMSecsSinceEpoch(ms.toLongLong(), Qt::UTC);
-}
-
-QString ErrorText(const QSqlError& error) {
-    QString text = error.databaseText().trimmed();
-    if (text.isEmpty()) text = error.driverText().trimmed();
-    return text.isEmpty() ? QStringLiteral("неизвестная ошибка") : text;
-}
-
-QString NewConnectionName() {
-    static QAtomicInt counter;
-    return QStringLiteral("orvid-central-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
 template <typename T>
@@ -214,20 +269,17 @@ CentralExam ExamFromRow(const QSqlQuery& q) {
 
 int CurrentSchemaVersion() { return static_cast<int>(SchemaSteps.size()); }
 
-CentralStore::CentralStore() : m_connection(NewConnectionName()) {}
+CentralStore::CentralStore() : m_connection("central") {}
 
 CentralStore::~CentralStore() { Close(); }
 
 void CentralStore::Close() {
-    if (QSqlDatabase::contains(m_connection)) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_connection);
-    }
+    m_connection.Remove();
     m_open = false;
     m_version = 0;
+    m_centre.clear();
+    m_registered = QUuid();
+    m_stationRefused = false;
 }
 
 QString CentralStore::Open(const QString& connection, bool mayCreate) {
@@ -235,13 +287,13 @@ QString CentralStore::Open(const QString& connection, bool mayCreate) {
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
         return QStringLiteral("нет драйвера PostgreSQL для Qt (пакет libqt6sql6-psql)");
     const QString error = [&]() -> QString {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
+        QSqlDatabase db = m_connection.Add(QStringLiteral("QPSQL"));
         if (const QString e = Configure(db, ParseConnectionString(connection)); !e.isEmpty()) return e;
         if (!db.open()) return ErrorText(db.lastError());
         m_open = true;
         QSqlQuery q(db);
-        // The server's own words in English, the same for every centre; times travel without a zone.
-        q.exec(QStringLiteral("SET lc_messages TO 'C'"));
+        // Times travel without a zone. (The server's language is its own: only a superuser may
+        // change lc_messages, and every try of a station's login would leave an error in its log.)
         if (!q.exec(QStringLiteral("SET TIME ZONE 'UTC'"))) return ErrorText(q.lastError());
         return EnsureSchema(mayCreate);
     }();
@@ -251,14 +303,14 @@ QString CentralStore::Open(const QString& connection, bool mayCreate) {
 
 bool CentralStore::Alive() {
     if (!m_open) return false;
-    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    const QSqlDatabase db = m_connection.Db();
     if (!db.isOpen()) return false;
     QSqlQuery q(db);
     return q.exec(QStringLiteral("SELECT 1")) && q.next();
 }
 
 QString CentralStore::EnsureSchema(bool mayCreate) {
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlDatabase db = m_connection.Db();
     QSqlQuery q(db);
     const auto readVersion = [&](int* version) -> QString {
         *version = 0;
@@ -279,7 +331,7 @@ QString CentralStore::EnsureSchema(bool mayCreate) {
             .arg(CurrentSchemaVersion());
     if (version == CurrentSchemaVersion()) {
         m_version = version;
-        return {};
+        return ReadCentre();
     }
     const QString missing =
         version == 0 ? QStringLiteral("в центральном хранилище нет таблиц")
@@ -312,13 +364,24 @@ QString CentralStore::EnsureSchema(bool mayCreate) {
     }
     if (!db.commit()) return fail(db.lastError());
     m_version = CurrentSchemaVersion();
+    return ReadCentre();
+}
+
+QString CentralStore::ReadCentre() {
+    QSqlQuery q(m_connection.Db());
+    if (!q.exec(QString::fromLatin1(CentreIdentity))) return ErrorText(q.lastError());
+    if (!q.next() || q.value(0).toString().isEmpty())
+        return QStringLiteral("у центрального хранилища нет своего номера; создайте его командой "
+                              "«orvid-figure --central-init» от имени владельца базы");
+    m_centre = q.value(0).toString();
     return {};
 }
 
 QString CentralStore::Deliver(const QUuid& stationId, const QString& stationName,
                               const archive::ExamRecord& r, Delivered* outcome) {
     if (!m_open) return QStringLiteral("нет связи с центральным хранилищем");
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (QString error = Register(stationId); !error.isEmpty()) return error;
+    QSqlDatabase db = m_connection.Db();
     if (!db.transaction()) return ErrorText(db.lastError());
     const auto fail = [&](const QString& what, const QSqlQuery& query) {
         const QString text = what + QStringLiteral(": ") + ErrorText(query.lastError());
@@ -335,10 +398,10 @@ QString CentralStore::Deliver(const QUuid& stationId, const QString& stationName
         q.bindValue(QStringLiteral(":revision"), r.revision);
         q.bindValue(QStringLiteral(":code"), r.code);
         q.bindValue(QStringLiteral(":name"), r.name);
-        q.bindValue(QStringLiteral(":identified_at"), TimeText(r.identifiedAt));
+        q.bindValue(QStringLiteral(":identified_at"), WallTimeText(r.identifiedAt));
         q.bindValue(QStringLiteral(":instruction_seconds"), Maybe(r.instructionSeconds, real));
         q.bindValue(QStringLiteral(":end_time"),
-                    r.endTime ? QVariant(TimeText(*r.endTime)) : QVariant(QMetaType::fromType<QString>()));
+                    r.endTime ? QVariant(WallTimeText(*r.endTime)) : QVariant(QMetaType::fromType<QString>()));
         q.bindValue(QStringLiteral(":status"), archive::StatusKey(r.status));
         q.bindValue(QStringLiteral(":current_task"), r.currentTask);
         q.bindValue(QStringLiteral(":correct"), s ? QVariant(s->Correct) : QVariant(integer));
@@ -381,7 +444,7 @@ QString CentralStore::Deliver(const QUuid& stationId, const QString& stationName
                                  "AND identified_at = CAST(:identified_at AS timestamp)"));
         c.bindValue(QStringLiteral(":station_id"), stationId.toString(QUuid::WithoutBraces));
         c.bindValue(QStringLiteral(":local_id"), r.id);
-        c.bindValue(QStringLiteral(":identified_at"), TimeText(r.identifiedAt));
+        c.bindValue(QStringLiteral(":identified_at"), WallTimeText(r.identifiedAt));
         if (!c.exec()) return fail(QStringLiteral("проверка обследования"), c);
         const bool same = c.next();
         db.rollback();
@@ -430,8 +493,25 @@ QString CentralStore::Deliver(const QUuid& stationId, const QString& stationName
     return {};
 }
 
+QString CentralStore::Register(const QUuid& stationId) {
+    if (stationId == m_registered && !m_registered.isNull()) return {};
+    QSqlQuery q(m_connection.Db());
+    q.prepare(QStringLiteral("SELECT orvid_register_station(CAST(:station AS uuid))"));
+    q.bindValue(QStringLiteral(":station"), stationId.toString(QUuid::WithoutBraces));
+    if (!q.exec() || !q.next()) return QStringLiteral("регистрация станции: ") + ErrorText(q.lastError());
+    if (!q.value(0).toBool()) {
+        m_stationRefused = true;
+        return QStringLiteral("номер станции %1 в центральном хранилище закреплён за другим "
+                              "пользователем; эта станция отправляет результаты только от имени "
+                              "того пользователя, за которым её номер закреплён")
+            .arg(stationId.toString(QUuid::WithoutBraces));
+    }
+    m_registered = stationId;
+    return {};
+}
+
 QString CentralStore::ReadChildren(CentralExam& c, bool withReport) {
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlDatabase db = m_connection.Db();
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT task, answer, seconds FROM task_result WHERE examination_id = :id"));
@@ -471,7 +551,7 @@ QString CentralStore::ReadChildren(CentralExam& c, bool withReport) {
 QString CentralStore::Load(qint64 id, std::optional<CentralExam>& exam) {
     exam.reset();
     if (!m_open) return QStringLiteral("нет связи с центральным хранилищем");
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlDatabase db = m_connection.Db();
     if (!db.transaction()) return ErrorText(db.lastError());
     QSqlQuery q(db);
     q.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY"));
@@ -492,7 +572,7 @@ QString CentralStore::Load(qint64 id, std::optional<CentralExam>& exam) {
 
 QString CentralStore::ForEach(const std::function<void(const CentralExam&)>& visit, bool withReport) {
     if (!m_open) return QStringLiteral("нет связи с центральным хранилищем");
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlDatabase db = m_connection.Db();
     if (!db.transaction()) return ErrorText(db.lastError());
     QSqlQuery q(db);
     q.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY"));

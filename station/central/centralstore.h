@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "station/archive/record.h"
+#include "station/sqlbase/sqlbase.h"
 
 namespace central {
 
@@ -42,10 +43,15 @@ public:
     bool IsOpen() const { return m_open; }
     // True while the server still answers on this connection.
     bool Alive();
+    // The centre refused the station's id: it is registered to another login.
+    bool StationRefused() const { return m_stationRefused; }
     int SchemaVersion() const { return m_version; }
+    // The centre's identity, once open: its own number with its database's.
+    const QString& Centre() const { return m_centre; }
 
     // Sends one examination in one transaction: its row keyed by the station and its number
-    // there, its tasks, path and report lines. A revision the centre already holds, or a record
+    // there, its tasks, path and report lines. The station's id is registered to the login at its
+    // first delivery; an id registered to another login is refused. A revision the centre already holds, or a record
     // in progress for one the centre holds as finished, changes nothing.
     QString Deliver(const QUuid& stationId, const QString& stationName,
                     const archive::ExamRecord& record, Delivered* outcome = nullptr);
@@ -58,11 +64,16 @@ public:
 
 private:
     QString EnsureSchema(bool mayCreate);
+    QString ReadCentre();
+    QString Register(const QUuid& stationId);
     QString ReadChildren(CentralExam& exam, bool withReport);
 
-    QString m_connection;
+    sqlbase::Connection m_connection;
     bool m_open = false;
     int m_version = 0;
+    QString m_centre;
+    QUuid m_registered;            // the station id registered to this login on this connection
+    bool m_stationRefused = false;  // the station id belongs to another login
 };
 
 // The centre's examinations for a results window's "all stations": every station's, in the order

@@ -81,38 +81,61 @@ ConnectionString ParseConnectionString(const QString& text) {
     return result;
 }
 
-QString Configure(QSqlDatabase& db, const ConnectionString& connection) {
+namespace {
+
+// The parameters as given, with a connection timeout, keep-alives and the program's name added
+// where none are given, so that an unreachable server is noticed in seconds.
+QString Effective(const ConnectionString& connection, std::vector<std::pair<QString, QString>>& parameters) {
     if (!connection.error.isEmpty()) return connection.error;
-    QStringList options;
+    parameters = connection.parameters;
     bool timeout = false, keepalives = false, application = false;
     for (const auto& [key, value] : connection.parameters) {
-        if (key == QLatin1String("host")) {
-            db.setHostName(value);
-        } else if (key == QLatin1String("dbname")) {
-            db.setDatabaseName(value);
-        } else if (key == QLatin1String("user")) {
-            db.setUserName(value);
-        } else if (key == QLatin1String("port")) {
+        if (key == QLatin1String("port")) {
             bool ok = false;
             const int port = value.toInt(&ok);
             if (!ok || port <= 0 || port > 65535)
                 return QStringLiteral("порт «%1» в строке подключения не число от 1 до 65535").arg(value);
-            db.setPort(port);
-        } else {
-            timeout = timeout || key == QLatin1String("connect_timeout");
-            keepalives = keepalives || key.startsWith(QLatin1String("keepalives"));
-            application = application || key == QLatin1String("application_name");
-            options << key + u'=' + Quoted(value);
         }
+        timeout = timeout || key == QLatin1String("connect_timeout");
+        keepalives = keepalives || key.startsWith(QLatin1String("keepalives"));
+        application = application || key == QLatin1String("application_name");
     }
-    if (!timeout) options << QStringLiteral("connect_timeout=5");
-    if (!keepalives)
-        options << QStringLiteral("keepalives_idle=20") << QStringLiteral("keepalives_interval=5")
-                << QStringLiteral("keepalives_count=3");
-    if (!application) options << QStringLiteral("application_name=orvid-figure");
+    if (!timeout) parameters.emplace_back(QStringLiteral("connect_timeout"), QStringLiteral("5"));
+    if (!keepalives) {
+        parameters.emplace_back(QStringLiteral("keepalives_idle"), QStringLiteral("20"));
+        parameters.emplace_back(QStringLiteral("keepalives_interval"), QStringLiteral("5"));
+        parameters.emplace_back(QStringLiteral("keepalives_count"), QStringLiteral("3"));
+    }
+    if (!application) parameters.emplace_back(QStringLiteral("application_name"), QStringLiteral("orvid-figure"));
+    return {};
+}
+
+}  // namespace
+
+QString Configure(QSqlDatabase& db, const ConnectionString& connection) {
+    std::vector<std::pair<QString, QString>> parameters;
+    if (QString error = Effective(connection, parameters); !error.isEmpty()) return error;
+    QStringList options;
+    for (const auto& [key, value] : parameters) {
+        if (key == QLatin1String("host")) db.setHostName(value);
+        else if (key == QLatin1String("dbname")) db.setDatabaseName(value);
+        else if (key == QLatin1String("user")) db.setUserName(value);
+        else if (key == QLatin1String("port")) db.setPort(value.toInt());
+        else options << key + u'=' + Quoted(value);
+    }
     // Never a password here: libpq takes it from the password file or the service file.
     db.setPassword(QString());
     db.setConnectOptions(options.join(u';'));
+    return {};
+}
+
+QString ConnectionInfo(const ConnectionString& connection, QString& conninfo) {
+    conninfo.clear();
+    std::vector<std::pair<QString, QString>> parameters;
+    if (QString error = Effective(connection, parameters); !error.isEmpty()) return error;
+    QStringList pairs;
+    for (const auto& [key, value] : parameters) pairs << key + u'=' + Quoted(value);
+    conninfo = pairs.join(u' ');
     return {};
 }
 

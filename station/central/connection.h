@@ -26,5 +26,7 @@ ConnectionString ParseConnectionString(const QString& text);
 // keep-alives where none are given, so that an unreachable server is noticed in seconds.
 // Returns what is wrong with the parameters, empty when none is.
 QString Configure(QSqlDatabase& db, const ConnectionString& connection);
+// The same parameters, defaults included, as a libpq connection string for the client library.
+QString ConnectionInfo(const ConnectionString& connection, QString& conninfo);
 
 }  // namespace central

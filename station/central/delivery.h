@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <chrono>
@@ -7,18 +8,28 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "centralconfig.h"
 
 class QSettings;
 
+namespace archive {
+class DeliveryLedger;
+}
+
 namespace central {
 
 struct DeliveryOptions {
-    // While the server is away the delay between attempts doubles from the first to the last.
+    // While the server cannot be reached the delay between logins doubles from the first to the
+    // last (each up to a quarter shorter at random): the delivery goes on at most the last delay
+    // after the server's return. A login the server refused (a wrong password) is tried again
+    // after the refusal's delay at the earliest, so that a server that counts failed logins never
+    // locks the station's user.
     std::chrono::milliseconds firstRetry{1000};
-    std::chrono::milliseconds lastRetry{60000};
+    std::chrono::milliseconds lastRetry{5000};
+    std::chrono::milliseconds refusedRetry{60000};
     // How often the archive is looked at when nobody said that something changed.
     std::chrono::milliseconds idleCheck{1000};
     // How long the end of the station may wait for what is still on its way.
@@ -30,14 +41,17 @@ struct DeliveryOptions {
 
 // Delivers every change of the station's archive to the centre, on a thread of its own with its
 // own connections: the station never waits for the network. What the centre has acknowledged is
-// recorded in the archive; what it has not is sent again, after a growing delay while the server
-// is away and after a restart of the station.
+// recorded in the archive; what it has not is sent again once the server can be reached, and
+// after a restart of the station.
 class Delivery {
 public:
     struct State {
         bool connected = false;
         qint64 delivered = 0;  // revisions the centre took in since the start
         int waiting = 0;       // examinations with changes not yet acknowledged, at the last look
+        int attempts = 0;      // logins started since the start
+        bool refused = false;  // the last login was refused by the server
+        std::optional<QDateTime> retryAt;  // UTC: no login before, while not connected
         QString lastError;     // empty once a delivery round went through
     };
 
@@ -56,7 +70,7 @@ public:
 
 private:
     void Run();
-    bool Round(class CentralStore& store, class DeliveryLedger& ledger);
+    void Round(class CentralStore& store, archive::DeliveryLedger& ledger, class RetrySchedule& schedule);
     void Sleep(std::chrono::milliseconds delay);
 
     const CentralConfig m_config;
@@ -71,6 +85,7 @@ private:
     std::chrono::steady_clock::time_point m_stopBy;
     State m_state;
     bool m_idle = false;  // the last round found nothing waiting
+    QString m_centre;     // the centre's identity the delivery counts against (its thread's own)
     std::thread m_thread;
 };
 

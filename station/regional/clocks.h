@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -38,16 +39,29 @@ public:
     std::function<void()> onTimeout;
 };
 
+// The program's timer: it fires at its time to the millisecond, also after minutes. The system
+// oversleeps a long wait by up to a thousandth of it (a wait of 7 minutes by up to 100 ms), so a
+// long time is waited for in two parts: a wait that ends shortly before the time, then the
+// short rest of it, which the system keeps to a fraction of a millisecond. `Timer()` fires only
+// at the time itself.
 class PreciseTimer final : public OneShotTimer {
 public:
+    // The last wait is at most this long.
+    static constexpr std::int64_t LastWaitMs = 200;
+
     PreciseTimer();
     void Start(std::int64_t ms) override;
-    void Stop() override { m_timer.stop(); }
-    bool IsActive() const override { return m_timer.isActive(); }
+    void Stop() override;
+    bool IsActive() const override { return m_active; }
     QTimer& Timer() { return m_timer; }
 
 private:
-    QTimer m_timer;
+    void WaitForTheRest();
+
+    QTimer m_timer;   // the last wait, ending at the time
+    QTimer m_early;   // the wait that ends shortly before it
+    QDeadlineTimer m_deadline;
+    bool m_active = false;
 };
 
 }  // namespace station

@@ -1,148 +1,35 @@
 #include "examlist.h"
 
-#include <QAtomicInt>
 #include <QColor>
-#include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "exam/norms.h"
 #include "exam/outcome.h"
 #include "station/regional/regional.h"
+#include "station/sqlbase/sqlbase.h"
 
 namespace results {
 
-namespace {
-
-QString NewConnectionName() {
-    static QAtomicInt counter;
-    return QStringLiteral("orvid-results-list-%1").arg(counter.fetchAndAddRelaxed(1));
-}
-
-QString ErrorText(const QSqlError& error) {
-    QString text = error.databaseText();
-    if (text.isEmpty()) text = error.driverText();
-    return text.isEmpty() ? QStringLiteral("неизвестная ошибка") : text;
-}
-
-// The archive keeps wall-clock readings as "yyyy-MM-ddTHH:mm:ss.zzz" without a zone. Read by
-// hand: ten thousand of them through QDate/QTime::fromString cost more than the query.
-QDateTime TimeFromText(const QString& text) {
-    const auto number = [&text](qsizetype at, qsizetype digits, bool* ok) {
-        int value = 0;
-        for (qsizetype i = at; i < at + digits; ++i) {
-            const int d = i < text.size() ? text[i].digitValue() : -1;
-            if (d < 0) *ok = false;
-            value = value * 10 + std::max(d, 0);
-        }
-        return value;
-    };
-    bool ok = text.size() >= 19 && text[4] == u'-' && text[7] == u'-' && text[10] == u'T' &&
-              text[13] == u':' && text[16] == u':';
-    const QDate date(number(0, 4, &ok), number(5, 2, &ok), number(8, 2, &ok));
-    const int ms = text.size() >= 23 && text[19] == u'.' ? number(20, 3, &ok) : 0;
-    const QTime time(number(11, 2, &ok), number(14, 2, &ok), number(17, 2, &ok), ms);
-    if (!ok || !date.isValid() || !time.isValid())
-        return archive::WallTime(QDate::fromString(text.left(10), Qt::ISODate),
-                                 QTime::fromString(text.mid(11), Qt::ISODateWithMs));
-    return archive::WallTime(date, time);
-}
-
-// Reads in one snapshot; the connection is read-only, so a station writing beside it is never
-// held up by more than the reading of one snapshot.
-QString ReadRows(QSqlDatabase& db, std::vector<ExamListRow>& rows) {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
-                               "name = 'examination'")) ||
-        !q.next())
-        return ErrorText(q.lastError());
-    if (q.value(0).toInt() == 0) {
-        q.finish();
-        if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next())
-            return ErrorText(q.lastError());
-        return q.value(0).toInt() == 0 ? QString() : QStringLiteral("это не база результатов");
+QString ReadExamList(const QString& path, std::vector<ExamListRow>& rows) {
+    rows.clear();
+    std::vector<archive::ExamSummary> exams;
+    const QString error = archive::ReadExamSummaries(path, exams);
+    if (!error.isEmpty()) return error;
+    rows.reserve(exams.size());
+    for (archive::ExamSummary& summary : exams) {
+        ExamListRow& row = rows.emplace_back();
+        static_cast<archive::ExamSummary&>(row) = std::move(summary);
+        FillKeys(row);
     }
-    q.finish();
-    if (!q.exec(QStringLiteral("SELECT id, code, name, identified_at, status, correct, answered, "
-                               "mean_seconds FROM examination ORDER BY id DESC")))
-        return ErrorText(q.lastError());
-    std::unordered_map<qint64, size_t> unscored;
-    while (q.next()) {
-        ExamListRow r;
-        r.id = q.value(0).toLongLong();
-        r.code = q.value(1).toString();
-        r.name = q.value(2).toString();
-        r.identifiedAt = TimeFromText(q.value(3).toString());
-        r.sortTime = r.identifiedAt.toMSecsSinceEpoch();
-        r.status = archive::StatusFromKey(q.value(4).toString())
-                       .value_or(archive::ExamStatus::Interrupted);
-        if (!q.value(5).isNull() && r.status == archive::ExamStatus::Complete) {
-            r.correct = q.value(5).toInt();
-            r.answered = q.value(6).toInt();
-            if (r.answered > 0) r.meanSeconds = q.value(7).toDouble();
-        } else {
-            unscored.emplace(r.id, rows.size());
-        }
-        r.codeKey = r.code.toCaseFolded();
-        r.nameKey = r.name.toCaseFolded();
-        rows.push_back(std::move(r));
-    }
-    if (q.lastError().isValid()) return ErrorText(q.lastError());
-    q.finish();
-    if (unscored.empty()) return {};
-    // Examinations without a stored score: what their recorded tasks give so far.
-    static const QString unscoredTotals =
-        QStringLiteral("SELECT t.examination_id, sum(%1), sum(%2), avg(CASE WHEN %2 THEN t.seconds END) "
-                       "FROM task_result t JOIN examination e ON e.id = t.examination_id "
-                       "WHERE e.status <> 'complete' OR e.correct IS NULL GROUP BY t.examination_id")
-            .arg(QString::fromStdString(exam::RightSql("t.answer", "t.answer_key")),
-                 QString::fromStdString(exam::AnsweredSql("t.answer", "t.answer_key")));
-    if (!q.exec(unscoredTotals))
-        return ErrorText(q.lastError());
-    while (q.next()) {
-        const auto found = unscored.find(q.value(0).toLongLong());
-        if (found == unscored.end()) continue;
-        ExamListRow& r = rows[found->second];
-        r.correct = q.value(1).toInt();
-        r.answered = q.value(2).toInt();
-        if (!q.value(3).isNull()) r.meanSeconds = q.value(3).toDouble();
-    }
-    if (q.lastError().isValid()) return ErrorText(q.lastError());
     return {};
 }
 
-}  // namespace
-
-QString ReadExamList(const QString& path, std::vector<ExamListRow>& rows) {
-    rows.clear();
-    const QFileInfo info(path);
-    if (!info.exists()) return {};
-    if (info.isDir()) return QStringLiteral("на этом месте папка, а не файл базы");
-    const QString connection = NewConnectionName();
-    QString error;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000;QSQLITE_OPEN_READONLY"));
-        if (!db.open()) {
-            error = ErrorText(db.lastError());
-        } else {
-            // Mapped rather than read page by page: the list scans the whole examination table.
-            QSqlQuery(db).exec(QStringLiteral("PRAGMA mmap_size=268435456"));
-            if (!db.transaction()) error = ErrorText(db.lastError());
-            if (error.isEmpty()) error = ReadRows(db, rows);
-            db.rollback();
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(connection);
-    if (!error.isEmpty()) rows.clear();
-    return error;
+void FillKeys(ExamListRow& row) {
+    row.sortTime = row.identifiedAt.toMSecsSinceEpoch();
+    row.codeKey = row.code.toCaseFolded();
+    row.nameKey = row.name.toCaseFolded();
+    row.stationKey = row.station.toCaseFolded();
 }
 
 ExamListRow ListRowOf(const archive::ExamRecord& record) {
@@ -151,7 +38,6 @@ ExamListRow ListRowOf(const archive::ExamRecord& record) {
     r.code = record.code;
     r.name = record.name;
     r.identifiedAt = record.identifiedAt;
-    r.sortTime = r.identifiedAt.toMSecsSinceEpoch();
     r.status = record.status;
     if (record.status == archive::ExamStatus::Complete && record.score) {
         r.correct = record.score->Correct;
@@ -173,8 +59,7 @@ ExamListRow ListRowOf(const archive::ExamRecord& record) {
         r.answered = answered;
         if (answered > 0) r.meanSeconds = seconds / answered;
     }
-    r.codeKey = r.code.toCaseFolded();
-    r.nameKey = r.name.toCaseFolded();
+    FillKeys(r);
     return r;
 }
 

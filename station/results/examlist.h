@@ -9,34 +9,29 @@
 #include <optional>
 #include <vector>
 
+#include "station/archive/examlisting.h"
 #include "station/archive/record.h"
 
 namespace results {
 
-// One examination as the list shows it: no tasks, no report.
-struct ExamListRow {
-    qint64 id = 0;
-    QDateTime identifiedAt;  // the station's wall-clock reading
-    qint64 sortTime = 0;     // the same as a number, for sorting
-    QString code;
-    QString name;
-    archive::ExamStatus status = archive::ExamStatus::InProgress;
-    int correct = -1;   // -1: nothing recorded
-    int answered = -1;
-    std::optional<double> meanSeconds;  // of the answered tasks
-    QString codeKey;    // case-folded, for sorting and the filter
+// One examination as the list shows it: what the archive summarises, and the keys the list sorts
+// and narrows by.
+struct ExamListRow : archive::ExamSummary {
+    qint64 sortTime = 0;  // identifiedAt as a number, for sorting
+    QString codeKey;      // case-folded, for sorting and the filter
     QString nameKey;
-    QString station;    // the station that kept it, in a centre's list
+    QString station;      // the station that kept it, in a centre's list
     QString stationKey;
     // A later completed examination of a code already examined: not in the norms (SetRows).
     bool retest = false;
 };
 
-// Reads every examination of the archive at `path` over a read-only connection of its own, in
-// one snapshot, newest first. Completed examinations carry their stored score; the others what
-// their recorded tasks give. Returns what went wrong, empty on success; a missing file is an
-// empty archive.
+// The examinations of the archive at `path` as the list's rows, newest first (see
+// archive::ReadExamSummaries). Returns what went wrong, empty on success.
 QString ReadExamList(const QString& path, std::vector<ExamListRow>& rows);
+
+// Fills the row's sort and search keys from its fields.
+void FillKeys(ExamListRow& row);
 
 // The list's row of a record read elsewhere (a centre's store): its stored score when complete,
 // else what its recorded tasks give.

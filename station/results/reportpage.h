@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "station/archive/record.h"
 
 class QPagedPaintDevice;
@@ -23,18 +25,23 @@ QString IdentifiedText(const archive::ExamRecord& record, const QLocale& locale 
 // A monospace face that holds Cyrillic.
 QString ReportFontFamily();
 
-// One A4 page of an examination: the station's name, the examinee, the date, the report and both
-// charts. `page` is in units of 1/96 inch.
-void PaintReportPage(QPainter& painter, const QRectF& page, const archive::ExamRecord& record,
-                     const QLocale& locale = QLocale::system());
+// The page of an examination: the station's name, the examinee, the date, the labelled figures,
+// the report and both charts, at their normal sizes; texts too wide for the page wrap. Where it
+// does not all fit, `newPage` (when given) turns the page and the charts go on the next one.
+// `page` is in units of 1/96 inch. Returns the number of pages, 0 when a new page failed.
+// `norms`, when given, is the sentence placing the examination in its norm group, printed under
+// the examinee.
+int PaintReportPages(QPainter& painter, const QRectF& page, const archive::ExamRecord& record,
+                     const QLocale& locale = QLocale::system(), const QString& norms = {},
+                     const std::function<bool()>& newPage = {});
 
-// Paints the page on a printer or a PDF writer, already set up for A4. Returns what went wrong,
+// Paints the pages on a printer or a PDF writer, already set up for A4. Returns what went wrong,
 // empty on success.
 QString PrintReport(QPagedPaintDevice& device, const archive::ExamRecord& record,
-                    const QLocale& locale = QLocale::system());
+                    const QLocale& locale = QLocale::system(), const QString& norms = {});
 
 // Writes the page as a PDF file (atomically: an old file is replaced only by a whole new one).
 QString WriteReportPdf(const QString& path, const archive::ExamRecord& record,
-                       const QLocale& locale = QLocale::system());
+                       const QLocale& locale = QLocale::system(), const QString& norms = {});
 
 }  // namespace results

@@ -3,71 +3,64 @@
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QMainWindow>
-#include <QWidget>
 
 #include <optional>
 
+#include "examsource.h"
 #include "station/archive/record.h"
-#include "station/archive/resultsdatabase.h"
 
 class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QTableView;
+class QToolBar;
 
 namespace results {
 
+class ExamDetailView;
 class ExamListModel;
 
-// One chart of the shown examination, drawn by the same function as on paper.
-class ChartView final : public QWidget {
-public:
-    enum class Kind { TaskTimes, Path };
-    ChartView(Kind kind, QWidget* parent = nullptr);
-    void SetRecord(const archive::ExamRecord* record);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    Kind m_kind;
-    const archive::ExamRecord* m_record = nullptr;
-};
-
-// The psychologist's view of the archive: every examination in a list that sorts and narrows,
-// the report and the charts of the chosen one, printing, PDF and CSV. It only reads: the
-// database is opened read-only, and a station may write beside it.
-// A station of a testing centre (`centralConnection` set) also shows the examinations of all
-// the centre's stations, read from the centre's store on a worker thread: the window stays
-// responsive while the server answers, or does not.
+// The psychologist's view of the examinations: every one in a list that sorts and narrows, the
+// report and the charts of the chosen one, printing, PDF and CSV. It shows what its source
+// (`Source()`) reads off the UI thread, from this station's archive or, at a station of a
+// testing centre (`centralConnection` set), from the centre's store of all its stations: the
+// window stays responsive while a database or the server answers, or does not. It only reads.
+//
+// Parts: the filters and the list (top), the detail of the chosen examination (ExamDetailView,
+// bottom), the actions (`Actions()`, a tool bar); printing and PDF are in reportoutput.h, the
+// CSV of the list in listcsv.h.
 class ResultsWindow final : public QMainWindow {
     Q_OBJECT
 public:
-    enum class Scope { ThisStation, AllStations };
+    using Scope = results::Scope;
 
     explicit ResultsWindow(QString databasePath, QLocale locale = QLocale::system(),
                            QString centralConnection = {}, QWidget* parent = nullptr);
     ~ResultsWindow() override;
 
-    // Reads the list again, keeping the chosen examination, the sort and the filter. The centre's
-    // list arrives later: ListRead() says when.
+    // Reads the list again, keeping the chosen examination, the sort and the filter; the chosen
+    // examination is read again too (one in progress may have moved on). ListRead() says when.
     void Reload();
+    // Chooses the examination in the list; it is shown once read (ExamShown()).
     void SelectExam(qint64 id);
     // This station's archive or the centre's store; the choice exists only with a centre.
     void SetScope(Scope scope);
-    Scope CurrentScope() const { return m_scope; }
-    bool HasCentre() const { return !m_central.isEmpty(); }
+    Scope CurrentScope() const { return m_source->CurrentScope(); }
+    bool HasCentre() const { return m_source->HasCentre(); }
     // The station of the shown examination, in the centre's list.
     const QString& ShownStation() const { return m_shownStation; }
-    // True while the centre's list or an examination of it is being read.
-    bool Reading() const { return m_reading > 0; }
+    // True while the list or an examination is being read.
+    bool Reading() const { return m_source->Reading(); }
 
+    ExamSource* Source() const { return m_source; }
     ExamListModel* Model() const { return m_model; }
     QTableView* List() const { return m_list; }
+    ExamDetailView* Detail() const { return m_detail; }
+    QToolBar* Actions() const { return m_actions; }
+    const QLocale& Locale() const { return m_locale; }
     const std::optional<archive::ExamRecord>& Shown() const { return m_shown; }
-    // What the window says about the archive: empty when all is well.
+    // What the window says about the archive or the centre: empty when all is well.
     QString Problem() const;
 
     void PrintShown();
@@ -86,45 +79,40 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    QLayout* BuildFilters(QWidget* parent);
+    QTableView* BuildList(QWidget* parent);
     void BuildActions();
-    // Shows the examination of the current row; reads it again only when it is another one or
-    // the list was read again.
-    void ShowChosen();
+    void Connect();
+
+    // Shows the examination of the current row: asks for it when it is another one than the
+    // one shown or asked for, or always with `reread`.
+    void ShowChosen(bool reread = false);
+    void ListArrived(const QString& error);
+    void ExamArrived(qint64 id, const QString& error);
     void Show(std::optional<archive::ExamRecord> record, QString station);
-    void ReloadCentral();
-    void LoadCentralExam(qint64 id);
     void ApplyScope();
     void ShowProblem(const QString& text);
     void UpdateCount();
     void AskPdf();
     void AskCsv();
-    QString SuggestedName(const QString& extension) const;
 
-    QString m_path;
-    QString m_central;  // the connection the centre's store is read through
-    Scope m_scope = Scope::ThisStation;
     QLocale m_locale;
-    archive::ResultsDatabase m_database;
+    ExamSource* m_source = nullptr;
     ExamListModel* m_model = nullptr;
     QTableView* m_list = nullptr;
+    ExamDetailView* m_detail = nullptr;
+    QToolBar* m_actions = nullptr;
     QLineEdit* m_filter = nullptr;
     QDateEdit* m_from = nullptr;
     QDateEdit* m_to = nullptr;
     QLabel* m_problem = nullptr;
-    QLabel* m_heading = nullptr;
-    QPlainTextEdit* m_report = nullptr;
-    ChartView* m_times = nullptr;
-    ChartView* m_pathChart = nullptr;
     QLabel* m_count = nullptr;
     QComboBox* m_scopeChoice = nullptr;
     std::optional<archive::ExamRecord> m_shown;
     QString m_shownStation;
-    // Answers of the centre that arrive after the question changed are dropped.
-    quint64 m_listRequest = 0;
-    quint64 m_examRequest = 0;
-    int m_reading = 0;
+    qint64 m_wanted = 0;   // the examination shown or being read for the current row
+    bool m_reread = false;  // the list was read again: so is the chosen examination
     QElapsedTimer m_sinceReload;
-    bool m_reread = false;
     QAction* m_print = nullptr;
     QAction* m_pdf = nullptr;
 };

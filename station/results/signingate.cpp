@@ -48,7 +48,7 @@ SignInDialog::SignInDialog(station::SignInStore store, QWidget* parent)
 
 SignInDialog::~SignInDialog() {
     // A dialog closed during a check still leaves the cursor as it found it.
-    if (m_watcher.isRunning()) {
+    if (m_checking) {
         m_watcher.waitForFinished();
         QApplication::restoreOverrideCursor();
     }
@@ -63,6 +63,7 @@ void SignInDialog::reject() {
 
 void SignInDialog::Check() {
     if (Checking()) return;
+    m_checking = true;
     m_user->setEnabled(false);
     m_password->setEnabled(false);
     m_ok->setEnabled(false);
@@ -87,6 +88,7 @@ void SignInDialog::Checked() {
     m_password->setEnabled(true);
     m_ok->setEnabled(true);
     if (outcome.accepted) {
+        m_checking = false;
         accept();
         return;
     }
@@ -94,6 +96,7 @@ void SignInDialog::Checked() {
     m_message->show();
     m_password->clear();
     m_password->setFocus();
+    m_checking = false;
 }
 
 bool SignIn(const station::SignInStore& store, QWidget* parent) {

@@ -20,8 +20,9 @@ public:
     explicit SignInDialog(station::SignInStore store, QWidget* parent = nullptr);
     ~SignInDialog() override;
 
-    // True while a check runs.
-    bool Checking() const { return m_watcher.isRunning(); }
+    // True from the OK until the check's outcome has been applied: the worker may have ended
+    // while its outcome still waits for the user-interface thread.
+    bool Checking() const { return m_checking; }
     QString Message() const;
 
     static constexpr const char* WrongText = "Неверное имя пользователя или пароль.";
@@ -43,6 +44,7 @@ private:
     QLabel* m_message = nullptr;
     QPushButton* m_ok = nullptr;
     QFutureWatcher<Outcome> m_watcher;
+    bool m_checking = false;
 };
 
 // True when nothing is set (the station's sign-in with both fields empty) or the operator signs

@@ -566,4 +566,9 @@ void NormsPanel::AskExport() {
             QStringLiteral("Статистика записана: %1").arg(QDir::toNativeSeparators(path)), 8000);
 }
 
+QString NormsPlacement(const ResultsWindow* window) {
+    const auto* panel = window->findChild<const NormsPanel*>(QStringLiteral("Norms"));
+    return panel ? panel->Placement() : QString();
+}
+
 }  // namespace results

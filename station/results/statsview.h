@@ -135,4 +135,7 @@ private:
     QAction* m_export = nullptr;
 };
 
+// The placement of the window's chosen examination, for its printed page; empty without norms.
+QString NormsPlacement(const ResultsWindow* window);
+
 }  // namespace results

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
+
+#include <cstdio>
 
 #include "station/archive/resultsarchive.h"
 #include "station/central/delivery.h"
@@ -15,6 +18,7 @@
 #include "station/window/formport.h"
 #include "station/window/mainform.h"
 #include "station/window/selectorrows.h"
+#include "singlestation.h"
 #include "station/workstation/workstation.h"
 
 namespace station {
@@ -94,6 +98,18 @@ void Station::ShowErrorLater(const std::string& text) {
 }
 
 int RunStation(int argc, char* argv[]) {
+    // One station per user session: a second one would cover a running test with a blank screen.
+    StationLock lock;
+    if (!lock.TryHold()) {
+        // A station that is just starting shows its window in a moment.
+        bool shown = false;
+        for (int k = 0; k < 50 && !shown; ++k) {
+            shown = BringStationWindowToFront(lock.HolderPid(), QString::fromUtf8(TForm1::Caption));
+            if (!shown) QThread::msleep(100);
+        }
+        std::fputs(shown ? AlreadyRunningText : AlreadyRunningNoWindowText, stderr);
+        return 0;
+    }
     QApplication app(argc, argv);
     PrepareApplication(app);
     Station station;

@@ -1,10 +1,8 @@
 #include "settingssignin.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QMetaType>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QStringList>
@@ -150,11 +148,6 @@ QString StatusProblem(QSettings::Status status) {
 }
 
 }  // namespace
-
-QByteArray DerivePasswordHash(const QByteArray& password, const QByteArray& salt, int iterations) {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password, salt,
-                                              iterations, SignInHashing::HashBytes);
-}
 
 bool ConstantTimeEquals(const QByteArray& a, const QByteArray& b) {
     const qsizetype n = std::max(a.size(), b.size());

@@ -54,7 +54,8 @@ TAboutBox::TAboutBox(TForm1& form1)
               QString::fromUtf8("     Методика диагностики процессов\n"
                                 "       пространственного мышления\n"
                                 "(Корвинг, раздел VII, задания 117-136)"));
-    makeLabel("Label1", 13, 76, QStringLiteral(" Version 3.01"));
+    // The program's one version, the same that --version prints.
+    makeLabel("Label1", 13, 76, QStringLiteral(" Version " ORVID_VERSION));
 
     auto* bevel = new QFrame(panel);
     bevel->setObjectName(QStringLiteral("Bevel1"));

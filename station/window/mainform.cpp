@@ -29,7 +29,9 @@ TForm1::TForm1()
       m_platform(CreateWindowPlatform([this](std::uint32_t command) { SystemCommand(command); })),
       m_menu(*this, [this](std::uint32_t command) { SystemCommand(command); }) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QString::fromUtf8("ORVID - Тест пространственного мышления \"Фигуры\""));
+    // The desktop's window menu, like the station's own, needs Ctrl once the examinee is there.
+    m_platform->GuardAboutCommand([this] { return m_exam && m_exam->Stage() != 0; });
+    setWindowTitle(QString::fromUtf8(Caption));
     setWindowIcon(QPixmap::fromImage(content::MainIcon()));
     setFont(DesignFont(Face::MsSansSerif, 11));
     QPalette palette = this->palette();

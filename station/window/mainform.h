@@ -29,6 +29,8 @@ class TForm1 final : public QWidget {
 public:
     static constexpr int DesignWidth = 1026;
     static constexpr int DesignHeight = 741;
+    // The window's caption (UTF-8).
+    static constexpr const char* Caption = "ORVID - Тест пространственного мышления \"Фигуры\"";
 
     TForm1();
     ~TForm1() override;

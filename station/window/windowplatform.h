@@ -27,6 +27,9 @@ public:
     virtual void FixDialogBorder(QWidget& dialog) = 0;
     // A native message of the main window; true when it must not get the default handling.
     virtual bool NativeEvent(const QByteArray& eventType, void* message, qintptr* result) = 0;
+    // Where the About command sits in the desktop's own window menu (Windows), it acts only with
+    // Ctrl held while `needsCtrl` says so, as the station's own menu opens only with Ctrl then.
+    virtual void GuardAboutCommand(std::function<bool()> needsCtrl) { (void)needsCtrl; }
 };
 
 // `onSystemCommand` receives every command of the main window's system menu.

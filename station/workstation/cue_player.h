@@ -1,44 +1,43 @@
 #pragma once
 
-// Plays decoded sounds through Qt Multimedia without blocking the thread that asks for them.
-
-#include <QByteArray>
-#include <QObject>
-#include <QTimer>
+// Plays decoded sounds on the desktop's sound server (PulseAudio, or PipeWire through the same
+// interface) from a thread of its own, so that the thread that asks for a sound never waits for
+// it. The server's client library is loaded only while a sound plays.
 
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "wav_decoder.h"
 
-class QAudioSink;
-class QIODevice;
-
 namespace station {
 
-class CuePlayer final : public QObject {
+class CuePlayer final {
 public:
-    explicit CuePlayer(QObject* parent = nullptr);
-    ~CuePlayer() override;
-    Q_DISABLE_COPY_MOVE(CuePlayer)
+    CuePlayer() = default;
+    ~CuePlayer();
+    CuePlayer(const CuePlayer&) = delete;
+    CuePlayer& operator=(const CuePlayer&) = delete;
 
-    // Starts the sound and returns at once; a sound still playing is cut off, as a new cue replaces
-    // the old one. Without an output device, or with one that refuses the format, nothing happens
-    // and nothing is reported.
+    // Starts the sound and returns at once; a sound still playing is cut off, as a new cue
+    // replaces the old one. Without a sound server, or with one that refuses the format, nothing
+    // plays and nothing is reported.
     void Play(const DecodedSound& sound);
     void Stop();
 
-    // True while a sound is being fed to an output device.
-    bool IsPlaying() const { return m_sink != nullptr; }
+    // True from Play until the sound has been played to its end, cut off, or found to have no
+    // way out.
+    bool IsPlaying() const;
+
+    // Whether this machine has a sound server that takes a sound.
+    static bool OutputAvailable();
 
 private:
-    void Feed();
-    void OnStateChanged();
+    struct Playback;
+    void JoinFinished();
 
-    std::unique_ptr<QAudioSink> m_sink;
-    QIODevice* m_output = nullptr;
-    QByteArray m_pcm;
-    qsizetype m_written = 0;
-    QTimer m_feedTimer;
+    std::shared_ptr<Playback> m_current;
+    std::vector<std::pair<std::shared_ptr<Playback>, std::thread>> m_threads;
 };
 
 }  // namespace station

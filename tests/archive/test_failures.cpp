@@ -1,5 +1,6 @@
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTextStream>
@@ -186,7 +187,9 @@ TEST_F(ArchiveTest, ReportThatNoPlaceTakesStaysInMemoryAndTheMessageSaysSo) {
     archive.WaitUntilWritten();
 
     ASSERT_EQ(errors.size(), 1) << AllErrors().toStdString();
-    EXPECT_TRUE(errors[0].contains(QStringLiteral("No space left on device")));
+    // The system's reason in the station's language.
+    EXPECT_TRUE(errors[0].contains(QString::fromUtf8("на диске нет места"))) << errors[0].toStdString();
+    EXPECT_FALSE(errors[0].contains(QStringLiteral("No space"))) << errors[0].toStdString();
     EXPECT_TRUE(errors[0].contains(QStringLiteral("в памяти программы"))) << errors[0].toStdString();
     ASSERT_TRUE(archive.LastExamination().has_value());
     EXPECT_EQ(archive.LastExamination()->report.size(), 32);
@@ -303,6 +306,20 @@ TEST_P(FailureInTheTest, EndsWithTheWholeRecordInTheConfiguredDatabase) {
     EXPECT_TRUE(errors[0].contains(Where("Результаты обследования записаны в базу результатов", config.databasePath)))
         << errors[0].toStdString();
     EXPECT_EQ(archive.DatabasePath(), config.databasePath);
+    // Where the results are, as it is when the message is shown: the configured database (and the
+    // report's file) and no other place; the fallback that held them for a while is gone by then.
+    static const QRegularExpression quoted(QStringLiteral("«([^»]*)»"));
+    int places = 0;
+    for (auto m = quoted.globalMatch(errors[0]); m.hasNext();) {
+        const QString place = m.next().captured(1);
+        if (place == Native(config.databasePath)) {
+            ++places;
+            continue;
+        }
+        EXPECT_TRUE(place.startsWith(Native(config.resultsFolder))) << errors[0].toStdString();
+    }
+    EXPECT_GE(places, 1);
+    EXPECT_FALSE(errors[0].contains(QString::fromUtf8("запасн"))) << errors[0].toStdString();
 
     const auto records = ReadAll(config.databasePath);
     ASSERT_EQ(records.size(), 1u);
@@ -333,11 +350,11 @@ TEST_P(FailureInTheTest, EndsWithTheWholeRecordInTheConfiguredDatabase) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailureInTheTest,
     ::testing::Values(
-        MidTestFailure{"Locked", "locked",
+        MidTestFailure{"Locked", "заблокирована",
                        [](archive::ArchiveConfig& c, const QTemporaryDir&) -> std::unique_ptr<Outage> {
                            return std::make_unique<LockOutage>(c.databasePath);
                        }},
-        MidTestFailure{"FullDisk", "full",
+        MidTestFailure{"FullDisk", "на диске нет места",
                        [](archive::ArchiveConfig& c, const QTemporaryDir& d) -> std::unique_ptr<Outage> {
                            auto full = std::make_unique<FullDiskOutage>(d.filePath(QStringLiteral("small")));
                            if (!full->Mounted()) return nullptr;

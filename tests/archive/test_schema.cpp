@@ -95,11 +95,11 @@ protected:
 TEST_F(Schema, NewArchiveCarriesItsMarkAndVersion) {
     ResultsDatabase db;
     ASSERT_EQ(db.Open(config.databasePath), QString());
-    EXPECT_EQ(db.Version(), 2);
+    EXPECT_EQ(db.Version(), 3);
     db.Close();
     RawFile raw(config.databasePath);
     EXPECT_EQ(raw.Number(QStringLiteral("PRAGMA application_id")), 0x4F524647);
-    EXPECT_EQ(raw.Number(QStringLiteral("PRAGMA user_version")), 2);
+    EXPECT_EQ(raw.Number(QStringLiteral("PRAGMA user_version")), 3);
 }
 
 // The fixture was made by the station as it was before the path was recorded (see
@@ -126,11 +126,11 @@ TEST_F(Schema, Version1ArchiveIsUpgradedInPlaceWithNothingLost) {
     {
         ResultsDatabase db;
         ASSERT_EQ(db.Open(path), QString());
-        EXPECT_EQ(db.Version(), 2);
+        EXPECT_EQ(db.Version(), 3);
     }
     {
         RawFile raw(path);
-        EXPECT_EQ(raw.Number(QStringLiteral("PRAGMA user_version")), 2);
+        EXPECT_EQ(raw.Number(QStringLiteral("PRAGMA user_version")), 3);
         EXPECT_EQ(raw.Number(QStringLiteral("PRAGMA application_id")), 0x4F524647);
         EXPECT_EQ(raw.Rows(QStringLiteral("examination"), ExamColumnsOfVersion1, QStringLiteral("id")),
                   examsBefore);
@@ -385,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("CREATE TABLE examination (x)"), QStringLiteral("CREATE TABLE task_result (x)")},
                  "другой программы"},
         Stranger{"NewerArchive",
-                 {QStringLiteral("PRAGMA application_id = 1330792007"), QStringLiteral("PRAGMA user_version = 3"),
+                 {QStringLiteral("PRAGMA application_id = 1330792007"), QStringLiteral("PRAGMA user_version = 4"),
                   QStringLiteral("CREATE TABLE examination (x)")},
                  "более новой версией"}),
     [](const ::testing::TestParamInfo<Stranger>& p) { return std::string(p.param.label); });

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -47,26 +48,32 @@ public:
         Server& s = Server::Get();
         ASSERT_FALSE(s.bin.isEmpty()) << "run through with_postgres.sh";
         bool ok = false;
-        s.Psql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE orvid"), &ok);
+        // The centre set up by the README's steps, by an owner who is no superuser.
+        const QString owner = QString::fromLatin1(Logins::Owner);
+        Passwords()[owner] = RandomPassword();
+        s.Psql(QStringLiteral("postgres"),
+               QStringLiteral("CREATE ROLE %1 LOGIN CREATEDB CREATEROLE PASSWORD '%2'").arg(owner, Passwords()[owner]), &ok);
+        ASSERT_TRUE(ok);
+        s.PsqlAs(owner, QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE orvid"), &ok);
         ASSERT_TRUE(ok);
         // The tables as the program's own --central-init makes them.
-        Station owner(QStringLiteral("owner"), {}, {}, {AdminPassLine()});
-        const Station::Run init = owner.Program(
-            {QStringLiteral("--central-init"), s.Connection(QStringLiteral("orvid"), s.admin)});
+        Station ownersPc(QStringLiteral("owner"), {}, {}, {PassLine(owner)});
+        const Station::Run init =
+            ownersPc.Program({QStringLiteral("--central-init"), s.Connection(QStringLiteral("orvid"), owner)});
         ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
         const QString roles = ReadmeRolesSql();
         ASSERT_FALSE(roles.isEmpty()) << "the README has no SQL for the roles";
-        s.Psql(QStringLiteral("orvid"), roles, &ok);
+        s.PsqlAs(owner, QStringLiteral("orvid"), roles, &ok);
         ASSERT_TRUE(ok) << "the README's SQL for the roles fails";
         for (const auto& [login, group] :
              {std::pair{Logins::StationA, "orvid_station"}, std::pair{Logins::StationB, "orvid_station"},
               std::pair{Logins::Reader, "orvid_reader"}}) {
             const QString password = RandomPassword();
             Passwords()[QString::fromLatin1(login)] = password;
-            s.Psql(QStringLiteral("postgres"),
-                   QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2' IN ROLE %3")
-                       .arg(QLatin1String(login), password, QLatin1String(group)),
-                   &ok);
+            s.PsqlAs(owner, QStringLiteral("postgres"),
+                     QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2' IN ROLE %3")
+                         .arg(QLatin1String(login), password, QLatin1String(group)),
+                     &ok);
             ASSERT_TRUE(ok);
         }
     }
@@ -88,11 +95,26 @@ QString Server::Connection(const QString& database, const QString& user) const {
 }
 
 QString Server::Psql(const QString& database, const QString& sql, bool* ok) const {
+    return PsqlAs(admin, database, sql, ok);
+}
+
+QString Server::PsqlAs(const QString& user, const QString& database, const QString& sql, bool* ok) const {
     QProcess p;
+    if (user != admin) {
+        // The login's password in a file of its own for this psql.
+        static QTemporaryDir dir;
+        const QString file = dir.filePath(user + QStringLiteral(".pgpass"));
+        QFile pass(file);
+        if (pass.open(QIODevice::WriteOnly | QIODevice::Truncate)) pass.write((PassLine(user) + u'\n').toUtf8());
+        pass.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PGPASSFILE"), file);
+        p.setProcessEnvironment(env);
+    }
     p.start(bin + QStringLiteral("/psql"),
             {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-At"),
              QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), host,
-             QStringLiteral("-p"), port, QStringLiteral("-U"), admin, QStringLiteral("-d"), database,
+             QStringLiteral("-p"), port, QStringLiteral("-U"), user, QStringLiteral("-d"), database,
              QStringLiteral("-f"), QStringLiteral("-")});
     p.write(sql.toUtf8());
     p.closeWriteChannel();
@@ -163,6 +185,14 @@ Station::Station(const QString& name, const QString& connection, const QString& 
     EXPECT_TRUE(pass.open(QIODevice::WriteOnly));
     pass.write((passLines.join(u'\n') + u'\n').toUtf8());
     pass.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void Station::SetConnection(const QString& connection, const QString& readConnection) {
+    QSettings settings(m_dir.filePath(QStringLiteral("config/ORVID/ORVID-Figure.conf")), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("central/connection"), connection);
+    settings.setValue(QStringLiteral("central/readConnection"), readConnection);
+    settings.sync();
+    EXPECT_EQ(settings.status(), QSettings::NoError);
 }
 
 QString Station::ArchivePath() const { return m_dir.filePath(QStringLiteral("results.sqlite")); }

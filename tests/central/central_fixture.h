@@ -24,6 +24,8 @@ struct Server {
 
     // The administrator's psql: one statement or a script, rows as "a|b" lines.
     QString Psql(const QString& database, const QString& sql, bool* ok = nullptr) const;
+    // The same as another login, with its password from the suite's logins.
+    QString PsqlAs(const QString& user, const QString& database, const QString& sql, bool* ok = nullptr) const;
     void Stop() const;
     void Start() const;
     // "host=… port=… dbname=… user=…"
@@ -35,6 +37,8 @@ struct Logins {
     static constexpr const char* StationA = "station_a";
     static constexpr const char* StationB = "station_b";
     static constexpr const char* Reader = "reader1";
+    // The centre's owner as the README makes it: no superuser, only CREATEDB and CREATEROLE.
+    static constexpr const char* Owner = "orvid_owner";
 };
 
 // A new database with the centre's tables, copied from the one the suite prepared.
@@ -50,6 +54,10 @@ public:
     // connection: the [central] connection; empty for none.
     Station(const QString& name, const QString& connection, const QString& readConnection,
             const QStringList& passLines);
+
+    // Points the station at another centre (its settings' [central] connections); the station
+    // id and everything else in the settings stay.
+    void SetConnection(const QString& connection, const QString& readConnection);
 
     QProcessEnvironment Environment() const;
     QString ArchivePath() const;

@@ -90,6 +90,7 @@ protected:
 TEST_F(CentreResultsWindow, ShowsThisStationOrAllStationsWithTheirNames) {
     ResultsWindow window(m_first->ArchivePath(), m_locale, m_reader);
     window.show();
+    ASSERT_TRUE(Settled(window));
     ASSERT_TRUE(window.HasCentre());
     auto* scope = window.findChild<QComboBox*>(QStringLiteral("Scope"));
     ASSERT_NE(scope, nullptr);
@@ -183,6 +184,47 @@ TEST_F(CentreResultsWindow, ShowsThisStationOrAllStationsWithTheirNames) {
     EXPECT_EQ(Column(*window.Model(), ExamListModel::StationColumn), (QStringList{"", ""}));
 }
 
+// F5 under "всех станций" reads the chosen examination again, once, and shows it: one still under
+// way at a station shows the answers it has delivered since.
+TEST_F(CentreResultsWindow, ReloadReadsTheChosenExaminationOfTheCentreAgain) {
+    m_second->Launch();
+    m_second->Send(QStringLiteral("begin Б-9"));
+    m_second->Send(QStringLiteral("answer 1 2"));
+    ASSERT_EQ(m_second->Send(QStringLiteral("wait 30"), 60000), QStringLiteral("delivered"));
+
+    ResultsWindow window(m_first->ArchivePath(), m_locale, m_reader);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.SetScope(ResultsWindow::Scope::AllStations);
+    ASSERT_TRUE(Settled(window));
+    qint64 going = 0;
+    for (const central::CentralExam& c : Centre())
+        if (c.record.code == QStringLiteral("Б-9")) going = c.record.id;
+    ASSERT_GT(going, 0);
+    window.SelectExam(going);
+    ASSERT_TRUE(Settled(window));
+    ASSERT_TRUE(window.Shown());
+    ASSERT_EQ(window.Shown()->id, going);
+    EXPECT_EQ(window.Shown()->path.size(), 1u);
+
+    m_second->Send(QStringLiteral("answer 2 4"));
+    m_second->Send(QStringLiteral("answer 3 1"));
+    ASSERT_EQ(m_second->Send(QStringLiteral("wait 30"), 60000), QStringLiteral("delivered"));
+    auto* heading = window.findChild<QLabel*>(QStringLiteral("Heading"));
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press);
+        QTest::keyClick(&window, Qt::Key_F5);
+        ASSERT_TRUE(Settled(window));
+        ASSERT_TRUE(window.Shown());
+        EXPECT_EQ(window.Shown()->id, going);
+        EXPECT_EQ(window.Shown()->path.size(), 5u);  // answer 1, move, answer 2, move, answer 3
+        EXPECT_EQ(window.Shown()->tasks[3].Answer, 1);
+        EXPECT_FALSE(heading->text().startsWith(QStringLiteral("Чтение"))) << heading->text().toStdString();
+        EXPECT_TRUE(heading->text().contains(QStringLiteral("Б-9"))) << heading->text().toStdString();
+    }
+    m_second->Quit();
+}
+
 // An answer of the centre that arrives after the psychologist chose this station again is not
 // shown over this station's list.
 TEST_F(CentreResultsWindow, ALateAnswerOfTheCentreIsDropped) {
@@ -219,6 +261,7 @@ TEST_F(CentreResultsWindow, AnUnreadableCentreIsSaidAndThisStationStillWorks) {
         EXPECT_NE(window.ExportCsv(csv), QString());
         EXPECT_FALSE(QFile::exists(csv));
         window.SetScope(ResultsWindow::Scope::ThisStation);
+        ASSERT_TRUE(Settled(window));
         EXPECT_EQ(window.Problem(), QString());
         EXPECT_EQ(window.Model()->rowCount(), 2);
     }

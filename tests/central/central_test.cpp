@@ -2,6 +2,7 @@
 // reading them back: through the station's own wiring in separate processes, the program's
 // command-line modes and the library's store.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -161,7 +162,7 @@ TEST_F(CentralDelivery, WholeExaminationArrivesAndReadsBack) {
 
     const Station::Run status = station->Program({QStringLiteral("--central-status")});
     EXPECT_EQ(status.exitCode, 0);
-    EXPECT_TRUE(status.out.contains(QStringLiteral("доступно (таблицы версии 1)"))) << status.out.toStdString();
+    EXPECT_TRUE(status.out.contains(QStringLiteral("доступно (таблицы версии 3)"))) << status.out.toStdString();
     EXPECT_TRUE(status.out.contains(QStringLiteral("Ждут отправки: 0."))) << status.out.toStdString();
 }
 
@@ -258,24 +259,72 @@ TEST_F(CentralDelivery, RestartWithTheCentreCurrentSendsNothing) {
     EXPECT_EQ(Server::Get().Psql(m_database, rows), before);
 }
 
+// A station pointed at a second centre and back: each centre gets everything the station holds,
+// whatever the other one took meanwhile.
+TEST_F(CentralDelivery, PointedAtAnotherCentreAndBackBothGetEverything) {
+    const Server& s = Server::Get();
+    const QString second = NewCentralDatabase();
+    const auto pointAt = [&](Station& station, const QString& database) {
+        station.SetConnection(s.Connection(database, QString::fromLatin1(Logins::StationA)),
+                              s.Connection(database, QString::fromLatin1(Logins::Reader)));
+    };
+    auto station = MakeStation(QStringLiteral("PC-7"));
+    station->Launch();
+    station->Send(QStringLiteral("exams 2"));
+    ASSERT_EQ(Waited(*station), QStringLiteral("delivered"));
+    station->Quit();
+    EXPECT_EQ(CentralCount(m_database), 2);
+
+    pointAt(*station, second);
+    const Station::Run before = station->Program({QStringLiteral("--central-status")});
+    EXPECT_TRUE(before.out.contains(QStringLiteral("Ждут отправки: 2."))) << before.out.toStdString();
+    station->Launch();
+    station->Send(QStringLiteral("exams 1"));
+    ASSERT_EQ(Waited(*station), QStringLiteral("delivered"));
+    station->Quit();
+    EXPECT_EQ(CentralCount(second), 3);
+
+    pointAt(*station, m_database);
+    const Station::Run back = station->Program({QStringLiteral("--central-status")});
+    EXPECT_TRUE(back.out.contains(QStringLiteral("Ждут отправки: 1."))) << back.out.toStdString();
+    station->Launch();
+    ASSERT_EQ(Waited(*station), QStringLiteral("delivered"));
+    station->Quit();
+    EXPECT_EQ(CentralCount(m_database), 3);
+    ExpectCentreHolds(*station, QStringLiteral("PC-7"), m_database);
+    ExpectCentreHolds(*station, QStringLiteral("PC-7"), second);
+    EXPECT_TRUE(station->Program({QStringLiteral("--central-status")}).out.contains(QStringLiteral("Ждут отправки: 0.")));
+    // With the server away, what waits is counted against the centre last met.
+    station->Launch();
+    station->Send(QStringLiteral("exams 1"));
+    ASSERT_EQ(Waited(*station), QStringLiteral("delivered"));
+    station->Quit();
+    pointAt(*station, second);
+    Server::Get().Stop();
+    const Station::Run away = station->Program({QStringLiteral("--central-status")});
+    EXPECT_TRUE(away.out.contains(QStringLiteral("недоступно"))) << away.out.toStdString();
+    EXPECT_TRUE(away.out.contains(QStringLiteral("Ждут отправки: 1."))) << away.out.toStdString();
+}
+
 TEST_F(CentralDelivery, WrongPasswordOrMissingDatabaseIsSaidAndTheStationGoesOn) {
     const Server& s = Server::Get();
     struct Case {
         const char* name;
         QString connection;
         QStringList passLines;
+        const char* heading;
         const char* said;
     } cases[] = {
         {"wrong password", s.Connection(m_database, QString::fromLatin1(Logins::StationA)),
          {PassLine(QString::fromLatin1(Logins::StationA), QStringLiteral("not-the-password"))},
-         "password authentication failed"},
+         "Центральное хранилище отказало во входе", "password authentication failed"},
         {"missing database", s.Connection(QStringLiteral("no_such_centre"), QString::fromLatin1(Logins::StationA)),
          {PassLine(QString::fromLatin1(Logins::StationA))},
-         "does not exist"},
+         "Центральное хранилище отказало во входе", "does not exist"},
         {"password in the settings",
          s.Connection(m_database, QString::fromLatin1(Logins::StationA)) + QStringLiteral(" password=secret"),
          {},
-         "пароль в настройках станции не хранится"},
+         "Отправка невозможна", "пароль в настройках станции не хранится"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,12 +336,94 @@ TEST_F(CentralDelivery, WrongPasswordOrMissingDatabaseIsSaidAndTheStationGoesOn)
         EXPECT_EQ(LocalRecords(station).size(), 2u);
         const Station::Run status = station.Program({QStringLiteral("--central-status")});
         EXPECT_EQ(status.exitCode, 1);
-        EXPECT_TRUE(status.out.contains(QStringLiteral("Центральное хранилище: недоступно")));
+        EXPECT_TRUE(status.out.contains(QString::fromUtf8(c.heading))) << status.out.toStdString();
         EXPECT_TRUE(status.out.contains(QString::fromUtf8(c.said))) << status.out.toStdString();
         EXPECT_TRUE(status.out.contains(QStringLiteral("Ждут отправки: 2."))) << status.out.toStdString();
         EXPECT_FALSE(status.out.contains(QStringLiteral("secret")));
     }
     EXPECT_EQ(CentralCount(m_database), 0);
+}
+
+// The server's log of failed logins of a user, as a server that locks accounts would count them.
+int FailedLogins(const QString& user) {
+    QFile log(Server::Get().data + QStringLiteral("/server.log"));
+    if (!log.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "the server's log cannot be read";
+        return -1;
+    }
+    return static_cast<int>(QString::fromUtf8(log.readAll())
+                                .count(QStringLiteral("password authentication failed for user \"%1\"").arg(user)));
+}
+
+// A wrong password: one login per refusal delay however much the examinee types, said by
+// --central-status (which logs in no sooner either), kept across a restart of the station; with
+// the password mended, everything arrives.
+TEST_F(CentralDelivery, RefusedPasswordIsTriedAtMostOncePerRefusalDelay) {
+    const QString user = QString::fromLatin1(Logins::StationA);
+    auto station = MakeStation(QStringLiteral("PC-8"), Logins::StationA,
+                               {PassLine(user, QStringLiteral("not-the-password"))});
+    const int before = FailedLogins(user);
+    // A minute is the program's delay; ten seconds here, longer than the typing below takes.
+    station->Launch({QStringLiteral("--retry"), QStringLiteral("100,400,10000")});
+    station->Send(QStringLiteral("begin KEYS"));
+    for (int k = 1; k <= 20; ++k)
+        for (int answer = 1; answer <= 3; ++answer)
+            station->Send(QStringLiteral("answer %1 %2").arg(k).arg(answer));
+    EXPECT_EQ(Waited(*station, 1), QStringLiteral("waiting"));
+    EXPECT_EQ(station->Send(QStringLiteral("logins")), QStringLiteral("1 refused"));
+    const Station::Run status = station->Program({QStringLiteral("--central-status")});
+    EXPECT_EQ(status.exitCode, 1);
+    EXPECT_TRUE(status.out.contains(QStringLiteral("отказало во входе"))) << status.out.toStdString();
+    EXPECT_TRUE(status.out.contains(QStringLiteral("password authentication failed"))) << status.out.toStdString();
+    EXPECT_TRUE(status.out.contains(QStringLiteral("Следующая попытка входа не раньше"))) << status.out.toStdString();
+    EXPECT_TRUE(status.out.contains(QStringLiteral("Ждут отправки: 1."))) << status.out.toStdString();
+    EXPECT_EQ(FailedLogins(user), before + 1);
+    station->Quit();
+
+    // The password mended and the station started again: the refusal's wait (shortened here)
+    // still holds, then everything goes.
+    QFile pass(station->Home() + QStringLiteral("/pgpass"));
+    ASSERT_TRUE(pass.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    pass.write((PassLine(user) + u'\n').toUtf8());
+    pass.close();
+    station->Launch({QStringLiteral("--retry"), QStringLiteral("100,400,1000")});
+    station->Send(QStringLiteral("exams 1"));
+    ASSERT_EQ(Waited(*station, 60), QStringLiteral("delivered"));
+    EXPECT_EQ(station->Send(QStringLiteral("logins")), QStringLiteral("1 reached"));
+    station->Quit();
+    EXPECT_EQ(FailedLogins(user), before + 1);
+    ExpectCentreHolds(*station, QStringLiteral("PC-8"), m_database);
+    const Station::Run after = station->Program({QStringLiteral("--central-status")});
+    EXPECT_EQ(after.exitCode, 0) << after.out.toStdString();
+    EXPECT_TRUE(after.out.contains(QStringLiteral("Ждут отправки: 0."))) << after.out.toStdString();
+}
+
+// With the server away, changes start no login before the retry time; once it is back, the
+// station delivers everything without another change.
+TEST_F(CentralDelivery, ServerAwayChangesStartNoLoginBeforeTheRetryTime) {
+    auto station = MakeStation(QStringLiteral("PC-9"));
+    station->Launch({QStringLiteral("--retry"), QStringLiteral("2000,2000")});
+    station->Send(QStringLiteral("exams 1"));
+    ASSERT_EQ(Waited(*station), QStringLiteral("delivered"));
+    Server::Get().Stop();
+    QElapsedTimer typing;
+    typing.start();
+    station->Send(QStringLiteral("begin AWAY"));
+    for (int k = 1; k <= 20; ++k)
+        for (int answer = 1; answer <= 3; ++answer)
+            station->Send(QStringLiteral("answer %1 %2").arg(k).arg(answer));
+    station->Send(QStringLiteral("finish"));
+    const QStringList logins = station->Send(QStringLiteral("logins")).split(u' ');
+    const qint64 elapsed = typing.elapsed();
+    ASSERT_EQ(logins.size(), 2);
+    EXPECT_EQ(logins[1], QStringLiteral("away"));
+    // One login at the first change, then one per delay (at least three quarters of 2 s).
+    EXPECT_GE(logins[0].toInt(), 1);
+    EXPECT_LE(logins[0].toInt(), 1 + elapsed / 1500 + 1) << elapsed << " ms of typing";
+    Server::Get().Start();
+    ASSERT_EQ(Waited(*station, 60), QStringLiteral("delivered"));
+    station->Quit();
+    ExpectCentreHolds(*station, QStringLiteral("PC-9"), m_database);
 }
 
 TEST_F(CentralDelivery, TwoStationsDeliverToTheSameServerAtOnce) {
@@ -321,7 +452,8 @@ protected:
     void SetUp() override {
         CentralDelivery::SetUp();
         m_pass = std::make_unique<Station>(QStringLiteral("rules"), QString(), QString(),
-                                           QStringList{PassLine(QString::fromLatin1(Logins::StationA)), AdminPassLine(),
+                                           QStringList{PassLine(QString::fromLatin1(Logins::StationA)),
+                                                       PassLine(QString::fromLatin1(Logins::StationB)), AdminPassLine(),
                                                        PassLine(QString::fromLatin1(Logins::Reader))});
         qputenv("PGPASSFILE", (m_pass->Home() + QStringLiteral("/pgpass")).toUtf8());
         ASSERT_EQ(m_store.Open(Server::Get().Connection(m_database, QString::fromLatin1(Logins::StationA)), false),
@@ -440,6 +572,81 @@ TEST_F(CentralStoreRules, StationLoginMayNeitherDeleteNorReadNorCreate) {
     const QString error = empty.Open(
         Server::Get().Connection(QStringLiteral("empty_%1").arg(m_database), QString::fromLatin1(Logins::StationA)), true);
     EXPECT_TRUE(error.contains(QStringLiteral("--central-init"))) << error.toStdString();
+}
+
+// Two station logins: each adds and changes only the rows of its own stations. The database
+// enforces it (row-level security with the README's roles), whatever a login sends by hand.
+TEST_F(CentralStoreRules, AStationLoginChangesOnlyItsOwnStationsRows) {
+    const QUuid other = QUuid::createUuid();
+    ASSERT_EQ(m_store.Deliver(m_station, QStringLiteral("A"), Record(3, archive::ExamStatus::Complete)), QString());
+    central::CentralStore b;
+    ASSERT_EQ(b.Open(Server::Get().Connection(m_database, QString::fromLatin1(Logins::StationB)), false), QString());
+    ASSERT_EQ(b.Deliver(other, QStringLiteral("B"), Record(2, archive::ExamStatus::Complete)), QString());
+    // Station A's id through B's login: refused, nothing written.
+    const QString refused = b.Deliver(m_station, QStringLiteral("B"), Record(9, archive::ExamStatus::Complete));
+    EXPECT_TRUE(refused.contains(QStringLiteral("закреплён за другим"))) << refused.toStdString();
+    EXPECT_TRUE(b.StationRefused());
+    b.Close();
+    const QString aRows = QStringLiteral(
+        "SELECT concat_ws(' ', e.name, coalesce(e.correct, -1), e.revision, "
+        "(SELECT string_agg(text, '|') FROM report_line WHERE examination_id = e.id), "
+        "(SELECT answer FROM task_result WHERE examination_id = e.id AND task = 3), "
+        "(SELECT sum(ms) FROM path_step WHERE examination_id = e.id)) "
+        "FROM examination e WHERE station_id = '%1'").arg(m_station.toString(QUuid::WithoutBraces));
+    const QString before = Server::Get().Psql(m_database, aRows);
+    ASSERT_FALSE(before.isEmpty());
+    const QString aExam = Server::Get().Psql(m_database, QStringLiteral("SELECT id FROM examination WHERE station_id = '%1'")
+                                                            .arg(m_station.toString(QUuid::WithoutBraces)));
+
+    const QString probeName = QStringLiteral("probe-b");
+    {
+        QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), probeName);
+        probe.setHostName(Server::Get().host);
+        probe.setPort(Server::Get().port.toInt());
+        probe.setDatabaseName(m_database);
+        probe.setUserName(QString::fromLatin1(Logins::StationB));
+        ASSERT_TRUE(probe.open()) << probe.lastError().text().toStdString();
+        QSqlQuery q(probe);
+        const QString a = m_station.toString(QUuid::WithoutBraces), mine = other.toString(QUuid::WithoutBraces);
+        struct Attempt {
+            QString sql;
+            bool fails;  // else it changes no row
+        } attempts[] = {
+            {QStringLiteral("UPDATE examination SET name = 'Подменённый', correct = 20 WHERE station_id = '%1'").arg(a), false},
+            {QStringLiteral("UPDATE examination SET name = 'Подменённый', correct = 20 WHERE station_id <> '%1'").arg(mine), false},
+            {QStringLiteral("UPDATE report_line SET text = 'подменено' WHERE examination_id = %1").arg(aExam), false},
+            {QStringLiteral("UPDATE task_result SET answer = 5 WHERE examination_id = %1").arg(aExam), false},
+            {QStringLiteral("UPDATE path_step SET ms = 0 WHERE examination_id = %1").arg(aExam), false},
+            {QStringLiteral("UPDATE examination SET station_id = '%1' WHERE station_id = '%2'").arg(a, mine), true},
+            {QStringLiteral("INSERT INTO report_line (examination_id, line_no, text) VALUES (%1, 99, 'x')").arg(aExam), true},
+            {QStringLiteral("INSERT INTO examination (station_id, local_id, station_name, revision, code, name, "
+                            "identified_at, status, current_task, path_recorded, path_steps, report_lines) VALUES "
+                            "('%1', 99, 'B', 1, 'X', 'X', now(), 'complete', 1, false, 0, 0)").arg(a), true},
+            {QStringLiteral("INSERT INTO orvid_station_login (station_id, login) VALUES ('%1', 'station_b')")
+                 .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)), true},
+            {QStringLiteral("DELETE FROM orvid_station_login"), true},
+        };
+        for (const Attempt& attempt : attempts) {
+            SCOPED_TRACE(attempt.sql.toStdString());
+            const bool done = q.exec(attempt.sql);
+            if (attempt.fails) EXPECT_FALSE(done);
+            else EXPECT_TRUE(done && q.numRowsAffected() == 0) << q.lastError().text().toStdString();
+        }
+        // Its own rows stay its own to change.
+        EXPECT_TRUE(q.exec(QStringLiteral("UPDATE examination SET station_name = 'B2' WHERE station_id = '%1'").arg(mine)));
+        EXPECT_EQ(q.numRowsAffected(), 1);
+        probe.close();
+    }
+    QSqlDatabase::removeDatabase(probeName);
+    EXPECT_EQ(Server::Get().Psql(m_database, aRows), before);
+    EXPECT_EQ(CentralCount(m_database), 2);
+
+    // Neither login's connection left the server an error about a setting only a superuser may make.
+    QFile log(Server::Get().data + QStringLiteral("/server.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_FALSE(text.contains(QStringLiteral("permission denied to set parameter")));
+    EXPECT_TRUE(text.contains(QStringLiteral("database system is ready"))) << "the log is the server's";
 }
 
 }  // namespace

@@ -8,8 +8,9 @@
 //   abandon           the window closed before the time-out
 //   exams N           N whole examinations one after the other
 //   wait SECONDS      until the centre has everything: "delivered" or "waiting"
+//   logins            "N refused|reached|away": the logins started so far and how the last ended
 //   quit              the end of the station
-// --retry FIRST,LAST (milliseconds) shortens the delays between attempts; --die-after-commit
+// --retry FIRST,LAST[,REFUSED] (milliseconds) sets the delays between logins; --die-after-commit
 // ends the process with SIGKILL once the centre has committed a revision and before the archive
 // records the acknowledgement.
 #include <QCoreApplication>
@@ -90,6 +91,7 @@ int main(int argc, char* argv[]) {
             const QStringList ms = args[++i].split(u',');
             options.firstRetry = std::chrono::milliseconds(ms.value(0).toInt());
             options.lastRetry = std::chrono::milliseconds(ms.value(1).toInt());
+            if (ms.size() > 2) options.refusedRetry = std::chrono::milliseconds(ms.value(2).toInt());
         } else if (args[i] == QLatin1String("--die-after-commit")) {
             options.afterCentralCommit = [](qint64 id, qint64 revision) {
                 std::printf("committed %lld %lld\n", static_cast<long long>(id),
@@ -146,6 +148,12 @@ int main(int argc, char* argv[]) {
             results.WaitUntilWritten();
             const bool done = delivery && delivery->WaitUntilDelivered(std::chrono::seconds(seconds));
             std::cout << (done ? "delivered" : "waiting") << '\n' << std::flush;
+            continue;
+        } else if (command == QLatin1String("logins")) {
+            const central::Delivery::State state = delivery ? delivery->Snapshot() : central::Delivery::State{};
+            std::cout << state.attempts << ' '
+                      << (state.connected ? "reached" : state.refused ? "refused" : "away") << '\n'
+                      << std::flush;
             continue;
         } else if (command == QLatin1String("quit")) {
             std::cout << "ok\n" << std::flush;

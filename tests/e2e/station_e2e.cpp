@@ -1,7 +1,9 @@
 // The station as the program builds it (station/root, every part the program's own), for the
 // end-to-end test only: the test ends after the number of milliseconds given as the first
 // argument, and a line "state" or "rect <name>" on standard input (also "text <edit>") answers
-// with what the windows show, for checks that pixels cannot make.
+// with what the windows show, for checks that pixels cannot make. With "--scripted-clock" as the
+// second argument the station's clocks are scripted_clock.h's, so that its report can be compared
+// line for line with the one report_reference writes for the same keys.
 #include <QApplication>
 #include <QLineEdit>
 #include <QSocketNotifier>
@@ -20,6 +22,8 @@
 #include "station/window/mainform.h"
 #include "station/window/widgets.h"
 
+#include "scripted_clock.h"
+
 namespace {
 
 QString Name(const QWidget* w) { return w != nullptr ? w->objectName() : QStringLiteral("-"); }
@@ -37,8 +41,14 @@ int main(int argc, char* argv[]) {
     station::PrepareApplication(app);
     const long limitMs = argc > 1 ? std::stol(argv[1]) : 10000;
 
+    e2e::ScriptedClock scriptedClock;
+    e2e::ScriptedWallClock scriptedWallClock(scriptedClock);
     station::StationParts parts;
     parts.timeLimit = std::chrono::milliseconds(limitMs);
+    if (argc > 2 && std::string(argv[2]) == "--scripted-clock") {
+        parts.clock = &scriptedClock;
+        parts.wallClock = &scriptedWallClock;
+    }
     station::Station station(std::move(parts));
     station::TForm1& form1 = station.Form();
     station::TAboutBox& aboutBox = station.About();

@@ -12,7 +12,8 @@ src=$1
 work=$2
 driver=$3
 
-skip() { echo "SKIPPED: $*"; exit 77; }
+windows_test_needs=station
+. "$src/tests/e2e/windows_skip.sh"
 program_dir=$(ls -d "$src"/dist/orvid-figure-*-windows-x86_64 2>/dev/null | sort -V | tail -n1 || true)
 [ -n "$program_dir" ] && [ -e "$program_dir/orvid-figure.com" ] \
   || skip "no Windows build in $src/dist (bash scripts/build-windows.sh makes it)"

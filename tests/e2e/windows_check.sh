@@ -6,18 +6,14 @@
 set -euo pipefail
 src=$1
 work=$2
+windows_test_needs=toolchain
+. "$src/tests/e2e/windows_skip.sh"
 for tool in i686-w64-mingw32-g++ x86_64-w64-mingw32-g++; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIPPED: $tool is not installed (scripts/setup.sh installs g++-mingw-w64)"
-    exit 77
-  fi
+  command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed (scripts/setup.sh installs g++-mingw-w64)"
 done
 wine=$(command -v wine64 || true)
 [ -z "$wine" ] && [ -x /usr/lib/wine/wine64 ] && wine=/usr/lib/wine/wine64
-if [ -z "$wine" ]; then
-  echo "SKIPPED: wine64 is not installed (scripts/setup.sh installs it)"
-  exit 77
-fi
+[ -n "$wine" ] || skip "wine64 is not installed (scripts/setup.sh installs it)"
 
 mkdir -p "$work"
 flags=(-std=c++20 -O1 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror

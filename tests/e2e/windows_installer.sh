@@ -11,7 +11,8 @@ set -euo pipefail
 src=$1
 work=$2
 setup=${3:-$(ls "$src"/dist/orvid-figure-*-setup.exe 2>/dev/null | sort -V | tail -n1 || true)}
-skip() { echo "SKIPPED: $*"; exit 77; }
+windows_test_needs=station
+. "$src/tests/e2e/windows_skip.sh"
 [ -n "$setup" ] && [ -e "$setup" ] || skip "no Windows installer in $src/dist (bash scripts/build-windows.sh makes it)"
 wine=$(command -v wine64 || true)
 [ -z "$wine" ] && [ -x /usr/lib/wine/wine64 ] && wine=/usr/lib/wine/wine64

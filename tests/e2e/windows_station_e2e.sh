@@ -3,16 +3,20 @@
 # own desktop with its taskbar (explorer /desktop), real X input through xdotool, and from outside
 # what wine lets us see: the taskbar, the pointer, the windows (a probe program in the same wine
 # desktop), the keyboard layouts and sounds the station asked for (wine's trace of user32 and
-# winmm), then the report file and the results database the station saved.
-#   windows_station_e2e.sh <source dir> <work dir> [<Windows build dir>]
+# winmm), then the report file and the results database the station saved. The examination runs
+# with scripted clocks (scripted_clock.h) in a Russian locale, and its report file must be, line
+# for line, the one the Linux station writes for the same keys (report_reference).
+#   windows_station_e2e.sh <source dir> <work dir> <report_reference> [<Windows build dir>]
 # Exits 77 (the test is skipped) when there is no Windows build (scripts/build-windows.sh makes
 # one) or a tool is missing.
 set -euo pipefail
 src=$1
 work=$2
-winbuild=${3:-$src/build-windows}
+report_reference=$3
+winbuild=${4:-${ORVID_WINDOWS_BUILD_DIR:-$src/build-windows}}
 
-skip() { echo "SKIPPED: $*"; exit 77; }
+windows_test_needs=station
+. "$src/tests/e2e/windows_skip.sh"
 program_dir=$(ls -d "$src"/dist/orvid-figure-*-windows-x86_64 2>/dev/null | sort -V | tail -n1 || true)
 [ -n "$program_dir" ] && [ -e "$program_dir/orvid-figure.exe" ] \
   || skip "no Windows build in $src/dist (bash scripts/build-windows.sh makes it)"
@@ -35,6 +39,9 @@ mkdir -p "$out"
 export HOME="$work/home" WINEPREFIX="$work/prefix" WINEARCH=win64
 export WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_DOCUMENTS_DIR
+# A station in Russia: the stations (wine's programs and the Linux reference) run with this
+# locale and take their regional formats from it; the X tools keep one this machine has.
+russian=(env LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8)
 # Wine hands the environment to Windows programs: Qt for Windows must pick its own platform.
 unset QT_QPA_PLATFORM QT_QPA_PLATFORM_PLUGIN_PATH QT_PLUGIN_PATH
 title='ORVID - Тест пространственного мышления "Фигуры"'
@@ -55,6 +62,12 @@ fail() {
   exit 1
 }
 pass() { echo "ok   $*"; }
+
+# What a Windows desktop has: its fonts (captions, buttons, the results window's faces).
+[ -e /usr/share/wine/fonts/tahoma.ttf ] || skip "wine's fonts are not installed (fonts-wine; scripts/setup.sh installs it)"
+# Qt's own texts in Russian travel with the program.
+[ -s "$program_dir/translations/qtbase_ru.qm" ] && grep -qx 'Translations=translations' "$program_dir/qt.conf" \
+  || fail "the program folder lacks Qt's Russian translations (translations/qtbase_ru.qm, qt.conf)"
 
 # Retries a command for up to $WAIT seconds (default 20: wine is slower than a native program).
 wait_until() {
@@ -78,7 +91,7 @@ echo "== the Windows desktop: a fresh wine prefix with a virtual desktop of $des
 setxkbmap ru || fail "setxkbmap ru failed"
 x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -Wextra -Werror -static \
   "$src/tests/e2e/wine_probe.cpp" -o "$work/wine_probe.exe" -luser32
-"$wine" wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot failed (see $work/wineboot.log)"
+"${russian[@]}" "$wine" wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot failed (see $work/wineboot.log)"
 reg() { "$wine" reg add "$@" /f >/dev/null 2>&1 || fail "reg add $*"; }
 reg 'HKCU\Software\Wine\Explorer' /v Desktop /d orvid
 reg 'HKCU\Software\Wine\Explorer\Desktops' /v orvid /d "$desktop_size"
@@ -102,6 +115,15 @@ window_shown() { ! probe_is "window $1" none; }
 window_gone() { probe_is "window $1" none; }
 WAIT=60 wait_until taskbar_shown || fail "the desktop has no taskbar: $(probe taskbar)"
 pass "wine's desktop with its taskbar ($(probe taskbar))"
+sleep 1
+shot 00-desktop
+# The desktop's colour, and the rows of the screen the taskbar takes.
+desktop_colour=$(convert "$out/00-desktop.png" -format '%[hex:p{640,300}]' info:)
+read -r _ _ taskbar_y _ taskbar_h <<<"$(probe taskbar)"
+desktop_pixels_in_taskbar_strip() {
+  convert "$1" -crop "${desktop_size%x*}x${taskbar_h}+0+${taskbar_y}" +repage -fill black +opaque "#$desktop_colour" \
+    -fill white -opaque "#$desktop_colour" -format '%[fx:round(mean*w*h)]' info:
+}
 
 # Key presses go to the window wine has in front.
 key() { xdotool key --delay 80 "$@"; sleep 0.2; }
@@ -127,7 +149,7 @@ trace="-all,trace+keyboard,fixme+keyboard,trace+winmm,err+all"
 # ---- the program as shipped: start, taskbar, layout, start sound, the window menu's About ----
 echo "== orvid-figure.exe"
 log1="$work/orvid-figure.log"
-(cd "$app" && WINEDEBUG=$trace exec "$wine" orvid-figure.exe >"$log1" 2>&1) &
+(cd "$app" && WINEDEBUG=$trace exec "${russian[@]}" "$wine" orvid-figure.exe >"$log1" 2>&1) &
 apid=$!
 pids+=($apid)
 WAIT=60 wait_until window_shown "$title" || fail "the station's window did not appear"
@@ -138,10 +160,14 @@ pass "the start sound was played from memory ($(grep -m1 -o 'ParentChunk ckid=RI
 [[ "$(layouts "$log1")" == "00000409"* ]] || fail "no English layout asked for at the start: $(layouts "$log1")"
 pass "the English layout (00000409) asked for at the start"
 read -r mx my mw mh < <(probe "window $title")
-((mw >= 1200 && mh >= 740)) || fail "the station's window is not maximized ($mx $my $mw $mh)"
-pass "the window fills the desktop ($mw x $mh)"
+((mx <= 0 && my <= 0 && mx + mw >= ${desktop_size%x*} && my + mh >= ${desktop_size#*x})) \
+  || fail "the station's window does not cover the screen ($mx $my $mw $mh on $desktop_size)"
 sleep 1
 shot 01-signin
+# Where the taskbar was, the station's window, not the desktop.
+strip=$(desktop_pixels_in_taskbar_strip "$out/01-signin.png")
+[ "$strip" -eq 0 ] || fail "$strip pixels of the taskbar's strip show the desktop (01-signin.png)"
+pass "the window covers the whole screen ($mx $my $mw $mh), the taskbar's strip included"
 window_menu_last_item 02-window-menu
 wait_until window_shown "$about_title" || fail "the window menu's last item did not open the About window"
 pass "the window menu's \"О программе\" opens the About window"
@@ -156,9 +182,9 @@ pass "closing the station brings the taskbar back"
 
 # ---- the whole examination on the station built with a short test ----
 limit_ms=45000
-echo "== station_e2e.exe $limit_ms: the whole examination"
+echo "== station_e2e.exe $limit_ms --scripted-clock: the whole examination"
 log2="$work/station_e2e.log"
-(cd "$app" && WINEDEBUG=$trace exec "$wine" station_e2e.exe "$limit_ms" </dev/null >"$log2" 2>&1) &
+(cd "$app" && WINEDEBUG=$trace exec "${russian[@]}" "$wine" station_e2e.exe "$limit_ms" --scripted-clock </dev/null >"$log2" 2>&1) &
 spid=$!
 pids+=($spid)
 WAIT=60 wait_until window_shown "$title" || fail "the test station's window did not appear"
@@ -196,6 +222,14 @@ read -r px py < <(probe cursor)
 if ((px < 999 || px > 1000 || py < 119 || py > 120)); then fail "the pointer is at ($px,$py), not at (1000,120)"; fi
 pass "instruction screen; the pointer at ($px,$py) for (1000,120)"
 shot 08-instruction
+strip=$(desktop_pixels_in_taskbar_strip "$out/08-instruction.png")
+[ "$strip" -eq 0 ] || fail "$strip pixels of the taskbar's strip show the desktop (08-instruction.png)"
+
+# The examinee is at the station now: the window menu's "О программе" without Ctrl does nothing.
+window_menu_last_item 08b-window-menu-examinee
+sleep 3
+window_gone "$about_title" || fail "the window menu's About opened without Ctrl in front of the examinee"
+pass "without Ctrl the window menu's \"О программе\" does nothing in front of the examinee"
 
 key F1
 sleep 1
@@ -219,6 +253,22 @@ key Left
 key 1
 sleep 0.5
 shot 11-finished
+
+# The operator opens the window menu with Ctrl held (a Ctrl+click on the title bar's icon): its
+# "О программе" acts.
+# (the maximized window's border is off the screen: its icon is at the screen's top left corner)
+xdotool keydown ctrl
+xdotool mousemove 10 9 click 1
+xdotool keyup ctrl
+sleep 0.5
+shot 12-window-menu-with-ctrl
+key Up
+key Return
+wait_until window_shown "$about_title" || fail "the window menu's About with Ctrl held did not open the About window"
+pass "with Ctrl held the window menu's \"О программе\" opens the About window"
+shot 13-about-with-ctrl
+probe "close $about_title" >/dev/null
+wait_until window_gone "$about_title" || fail "the About window did not close"
 
 probe "close $title" >/dev/null
 for _ in $(seq 300); do kill -0 "$spid" 2>/dev/null || break; sleep 0.1; done
@@ -257,4 +307,11 @@ done
 stored=$(sqlite3 "$database" "SELECT value FROM json_each((SELECT report FROM examination ORDER BY id DESC LIMIT 1)) ORDER BY key")
 [ "$stored" = "$text" ] || fail "the report in the database differs from the report file"
 pass "report: title, identification, the 20 tasks with answers 2, 4, 5; the same in the database"
+
+# The same keys to the Linux station with the same clocks: the same report, line for line.
+linux_report=$("${russian[@]}" "$report_reference" "$work/linux" 0417 "Петров П.П." F1 2 Right 4 Left Right Right 5) \
+  || fail "the Linux station's reference report was not made"
+diff -u --label "Linux: ${linux_report##*/}" --label "Windows: ${report##*/}" "$linux_report" <(tr -d '\r' <"$report") \
+  >"$work/report.diff" || { cat "$work/report.diff"; fail "the Windows station's report differs from the Linux station's"; }
+pass "the report file is line for line the Linux station's for the same keys and times ($(wc -l <"$linux_report") lines)"
 echo "all passed; screenshots and logs in $work"

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QAudioDevice>
 #include <QElapsedTimer>
-#include <QMediaDevices>
 #include <QTemporaryDir>
 
 #include <sndfile.h>
@@ -15,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "station/workstation/cue_player.h"
 #include "station/workstation/pointer.h"
@@ -328,24 +327,36 @@ TEST(WorkstationFactory, OffscreenGetsTheRecordingBackend) {
     EXPECT_EQ(soundsAsked, 0);
 }
 
+// Until the player has finished with its cue, for at most 20 s.
+bool Finishes(const CuePlayer& player) {
+    QElapsedTimer waited;
+    waited.start();
+    while (player.IsPlaying() && waited.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return !player.IsPlaying();
+}
+
 TEST(CuePlayer, WithoutAnOutputDeviceNothingPlaysAndNothingIsShown) {
-    if (!QMediaDevices::defaultAudioOutput().isNull()) GTEST_SKIP() << "this machine has an audio output";
+    if (CuePlayer::OutputAvailable()) GTEST_SKIP() << "this machine has an audio output";
     QTemporaryDir dir;
     // Ten minutes of sound: a player that waited for it would not come back.
     const auto bytes = WriteWav(dir, SF_FORMAT_PCM_16, 8000, 1, 8000 * 600);
     const auto sound = DecodeWav(bytes.data(), bytes.size());
     ASSERT_TRUE(sound);
     CuePlayer player;
+    QElapsedTimer call;
+    call.start();
     player.Play(*sound);
-    EXPECT_FALSE(player.IsPlaying());
-    QCoreApplication::processEvents();
+    EXPECT_LT(call.elapsed(), 5000);
+    EXPECT_TRUE(Finishes(player)) << "a cue without an output device never ended";
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
     player.Play(DecodedSound{});
-    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_TRUE(Finishes(player));
 }
 
 TEST(CuePlayer, ANewCueReplacesTheOneStillPlaying) {
-    if (QMediaDevices::defaultAudioOutput().isNull()) GTEST_SKIP() << "no audio output on this machine";
+    if (!CuePlayer::OutputAvailable()) GTEST_SKIP() << "no audio output on this machine";
     QTemporaryDir dir;
     const auto bytes = WriteWav(dir, SF_FORMAT_PCM_16, 22050, 1, 22050 * 5);
     const auto sound = DecodeWav(bytes.data(), bytes.size());
@@ -360,21 +371,20 @@ TEST(CuePlayer, ANewCueReplacesTheOneStillPlaying) {
 }
 
 TEST(CuePlayer, ACueIsFedToItsEndAndTheDeviceLetGo) {
-    if (QMediaDevices::defaultAudioOutput().isNull()) GTEST_SKIP() << "no audio output on this machine";
+    if (!CuePlayer::OutputAvailable()) GTEST_SKIP() << "no audio output on this machine";
     QTemporaryDir dir;
     // Longer than the device's buffer, so that it has to be fed while it plays.
     const auto bytes = WriteWav(dir, SF_FORMAT_MS_ADPCM, 22050, 1, 22050);
     const auto sound = DecodeWav(bytes.data(), bytes.size());
     ASSERT_TRUE(sound);
     CuePlayer player;
+    QElapsedTimer played;
+    played.start();
     player.Play(*sound);
     ASSERT_TRUE(player.IsPlaying());
-    QElapsedTimer waited;
-    waited.start();
-    while (player.IsPlaying() && waited.elapsed() < 20000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    EXPECT_FALSE(player.IsPlaying()) << "the sound never came to its end";
+    EXPECT_TRUE(Finishes(player)) << "the sound never came to its end";
+    // A second of sound: played, not dropped.
+    EXPECT_GE(played.elapsed(), 900);
     // A cue after the end plays again.
     player.Play(*sound);
     EXPECT_TRUE(player.IsPlaying());

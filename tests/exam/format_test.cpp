@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 #include "exam/format.h"
 
 namespace {
@@ -53,6 +56,27 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FormatFixed, UsesTheGivenDecimalSeparator) {
     EXPECT_EQ(FormatFixed(21.889067L, 4, 2, "."), "21.89");
     EXPECT_EQ(FormatFixed(21.889067L, 4, 2, ","), "21,89");
+}
+
+// A program with a window runs in the user's locale (the toolkit sets it from the environment),
+// where the C library may print its own decimal comma: the report's numbers do not change.
+TEST(FormatFixed, IsTheSameWhateverTheCLibrarysLocale) {
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    const char* comma = nullptr;
+    for (const char* name : {"ru_RU.UTF-8", "ru_RU.utf8", "de_DE.UTF-8", "fr_FR.UTF-8", "Russian_Russia.1251"})
+        if (std::setlocale(LC_NUMERIC, name) != nullptr) {
+            comma = name;
+            break;
+        }
+    if (comma == nullptr) GTEST_SKIP() << "no locale with a decimal comma (scripts/setup.sh --test makes ru_RU.UTF-8)";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    const std::string mean = FormatFixed(18.66L, 4, 2, ",");
+    const std::string negative = FormatFixed(-2.5L, 6, 1, ".");
+    const std::string large = FormatFixed(1.0e20L, 0, 1, ",");
+    std::setlocale(LC_NUMERIC, before.c_str());
+    EXPECT_EQ(mean, "18,66") << "in " << comma;
+    EXPECT_EQ(negative, "  -2.5") << "in " << comma;
+    EXPECT_EQ(large, "100000000000000000000,0") << "in " << comma;
 }
 
 TEST(FormatInt, WidthIsAMinimumWithTheSignInside) {

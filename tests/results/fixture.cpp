@@ -6,6 +6,7 @@
 #include "exam/report.h"
 #include "exam/scoring.h"
 #include "station/regional/regional.h"
+#include "station/results/resultswindow.h"
 
 namespace resultstest {
 
@@ -32,10 +33,18 @@ void Score(archive::ExamRecord& r, const QLocale& locale) {
 
 }  // namespace
 
+bool Settled(results::ResultsWindow& window) {
+    return QTest::qWaitFor([&] { return !window.Reading(); }, 30000);
+}
+
 archive::ExamRecord WorkedExample(const QLocale& locale) {
+    return WorkedExample(locale, QStringLiteral("К-25"), QStringLiteral("Тестовый Т.Т."));
+}
+
+archive::ExamRecord WorkedExample(const QLocale& locale, const QString& code, const QString& name) {
     archive::ExamRecord r;
-    r.code = QStringLiteral("К-25");
-    r.name = QStringLiteral("Тестовый Т.Т.");
+    r.code = code;
+    r.name = name;
     r.identifiedAt = archive::WallTime(QDate(2024, 3, 15), QTime(10, 12, 24));
     r.instructionSeconds = 183.462;
     r.endTime = archive::WallTime(QDate(2024, 3, 15), QTime(10, 22, 27));

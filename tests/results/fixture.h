@@ -11,10 +11,20 @@
 #include "station/archive/record.h"
 #include "station/archive/resultsdatabase.h"
 
+namespace results {
+class ResultsWindow;
+}
+
 namespace resultstest {
+
+// Until the window has read what it asked for (the list, the chosen examination): false when
+// that took longer than a generous limit.
+bool Settled(results::ResultsWindow& window);
 
 // The worked example of a report: 15 of 20 tasks answered, 11 right, the time-out on task 18.
 archive::ExamRecord WorkedExample(const QLocale& locale);
+// The same examination of another examinee.
+archive::ExamRecord WorkedExample(const QLocale& locale, const QString& code, const QString& name);
 
 // A path for the worked example: in order through 1..17 with an answer on each answered task,
 // back to task 3 to change its answer, then on to 18 until the time-out.

@@ -175,6 +175,7 @@ private slots:
     // A single station has no centre to choose: no choice, no station column, nothing changes.
     void withoutACentreThereIsOnlyThisStation() {
         results::ResultsWindow window(m_path, m_locale);
+        QVERIFY(resultstest::Settled(window));
         QVERIFY(!window.HasCentre());
         QVERIFY(!window.findChild<QWidget*>(QStringLiteral("Scope")));
         QVERIFY(window.List()->isColumnHidden(ExamListModel::StationColumn));
@@ -198,6 +199,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         results::ResultsWindow window(path, m_locale);
+        QVERIFY(resultstest::Settled(window));
         QCOMPARE(window.Problem(), QString());
         QCOMPARE(window.Model()->rowCount(), 0);
         QVERIFY(!window.Shown());
@@ -220,24 +222,29 @@ private slots:
             f.write(content);
         }
         results::ResultsWindow window(path, m_locale);
+        QVERIFY(resultstest::Settled(window));
         QVERIFY2(window.Problem().startsWith(QStringLiteral("Не удалось прочитать базу результатов")),
                  qPrintable(window.Problem()));
         QVERIFY(window.Problem().contains(path));
         QCOMPARE(window.Model()->rowCount(), 0);
         window.Reload();  // again, without a crash
+        QVERIFY(resultstest::Settled(window));
         QVERIFY(!window.Problem().isEmpty());
     }
 
     void showsTheReportAsKept() {
         results::ResultsWindow window(m_path, m_locale);
+        QVERIFY(resultstest::Settled(window));
         QCOMPARE(window.Problem(), QString());
         window.SelectExam(m_records[1].id);
+        QVERIFY(resultstest::Settled(window));
         QVERIFY(window.Shown());
         auto* report = window.findChild<QPlainTextEdit*>(QStringLiteral("Report"));
         QCOMPARE(report->toPlainText(), m_records[1].report.join(u'\n'));
         QVERIFY(report->isReadOnly());
 
         window.SelectExam(m_records[2].id);
+        QVERIFY(resultstest::Settled(window));
         const QStringList lines = report->toPlainText().split(u'\n');
         QCOMPARE(lines.first(), QStringLiteral("Обследование прервано до окончания теста; результата нет."));
         QVERIFY(lines.contains(QStringLiteral("Код: C-3  Имя: Сидорова А.Б.  Дата ПФО: 07.03.2024 11:00:00")));
@@ -248,9 +255,11 @@ private slots:
 
     void filterBoxNarrowsTheWindowsList() {
         results::ResultsWindow window(m_path, m_locale);
+        QVERIFY(resultstest::Settled(window));
         auto* filter = window.findChild<QLineEdit*>(QStringLiteral("Filter"));
         QTest::keyClicks(filter, QStringLiteral("c-3"));
         QCOMPARE(window.Model()->rowCount(), 1);
+        QVERIFY(resultstest::Settled(window));
         QCOMPARE(window.Shown()->code, QStringLiteral("C-3"));
         filter->clear();
         QCOMPARE(window.Model()->rowCount(), 5);
@@ -263,6 +272,7 @@ private slots:
 
     void csvOfTheNarrowedListIsTheArchivesFormat() {
         results::ResultsWindow window(m_path, m_locale);
+        QVERIFY(resultstest::Settled(window));
         window.findChild<QLineEdit*>(QStringLiteral("Filter"))->setText(QStringLiteral("р"));
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("list.csv"));
@@ -296,7 +306,9 @@ private slots:
         results::ResultsWindow window(path, m_locale);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(resultstest::Settled(window));
         window.SelectExam(records[0].id);
+        QVERIFY(resultstest::Settled(window));
         QCOMPARE(window.Shown()->tasks[1].Answer, exam::AnswerKey[1]);
         // The station goes on while the window is open: its writes are not held up.
         const exam::TaskTable stored = records[0].tasks;
@@ -308,10 +320,12 @@ private slots:
 
         // F5 shows the new examination and the chosen one as it is now.
         QTest::keyClick(&window, Qt::Key_F5);
+        QVERIFY(resultstest::Settled(window));
         QCOMPARE(window.Model()->rowCount(), 2);
         QCOMPARE(window.Shown()->id, records[0].id);
         QCOMPARE(window.Shown()->tasks[2].Answer, exam::AnswerKey[2]);
         window.Reload();
+        QVERIFY(resultstest::Settled(window));
         QCOMPARE(Hash(path), before);  // the window changed nothing
         station.Close();
     }

@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include "station/results/signingate.h"
 
@@ -67,6 +68,39 @@ private slots:
             QVERIFY(dialog.findChild<QLineEdit*>(QStringLiteral("EditPassword"))->text().isEmpty());
             QVERIFY(dialog.isVisible());  // another try
         }
+    }
+
+    // The worker can end while its outcome still waits for the user-interface thread. Until the
+    // outcome is on the screen the dialog is still checking: Cancel waits for it, and a dialog
+    // closed in that gap still gives the cursor back.
+    void checkingLastsUntilTheOutcomeIsApplied() {
+        const station::SignInStore store(m_dir.filePath(QStringLiteral("gap.conf")));
+        QCOMPARE(store.Set(QStringLiteral("психолог"), QByteArray("пароль-1"), 20000), QString());
+        {
+            results::SignInDialog dialog(store);
+            dialog.show();
+            Type(dialog, QStringLiteral("психолог"), QStringLiteral("пароль-2"));
+            OkButton(dialog)->click();
+            // The worker is done; nothing has run on this thread since.
+            QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+            QVERIFY(dialog.Checking());
+            QVERIFY(dialog.Message().isEmpty());
+            static_cast<QDialog&>(dialog).reject();  // Cancel
+            QVERIFY(dialog.isVisible());
+            QTRY_VERIFY(!dialog.Checking());
+            QCOMPARE(dialog.Message(), QString::fromUtf8(results::SignInDialog::WrongText));
+            QVERIFY(dialog.isVisible());
+            QVERIFY(QApplication::overrideCursor() == nullptr);
+        }
+        {
+            results::SignInDialog dialog(store);
+            dialog.show();
+            Type(dialog, QStringLiteral("психолог"), QStringLiteral("пароль-1"));
+            OkButton(dialog)->click();
+            QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+            QVERIFY(QApplication::overrideCursor() != nullptr);
+        }
+        QVERIFY(QApplication::overrideCursor() == nullptr);
     }
 
     void damagedSettingsRefuseAndSaySo() {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +72,20 @@ private slots:
         QCOMPARE(Placement(window), QStringLiteral("Сырой балл 10 из 20 · ПР 58,3 · стэнайн 5 · T 52,1 — по 36 "
                                                    "завершённым обследованиям этой станции, 01.03.2024–18.03.2024"));
         QCOMPARE(Panel(window)->Placement(), Placement(window));
+
+        // The printed page says the same, under the examinee.
+        const QString pdf = m_dir.filePath(QStringLiteral("page.pdf"));
+        QCOMPARE(window.SavePdf(pdf), QString());
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        if (text.waitForStarted(10000)) {
+            QVERIFY(text.waitForFinished(30000));
+            const QString page = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+            QVERIFY2(page.contains(QStringLiteral("ПР 58,3 · стэнайн 5 · T 52,1")), qPrintable(page));
+            QVERIFY2(page.contains(QStringLiteral("по 36 завершённым обследованиям этой станции")), qPrintable(page));
+        } else {
+            qWarning("pdftotext is not installed: the page's text is not checked");
+        }
 
         // The retests are marked in the list and said so when chosen.
         const ExamListModel& model = *window.Model();

@@ -5,9 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "fixture.h"
+#include "exam/scoring.h"
 #include "station/archive/resultsdatabase.h"
 
 class RootTest : public QObject {
@@ -15,6 +18,8 @@ class RootTest : public QObject {
 private slots:
     void wholeExaminationIsKept();
     void damagedSignInIsShownAfterTheRefusal();
+    void interruptedExaminationKeepsTheTimeOfTheTaskOnScreen();
+    void aboutWindowAndVersionOptionSayTheSameVersion();
 };
 
 void RootTest::wholeExaminationIsKept() {
@@ -135,6 +140,74 @@ void RootTest::damagedSignInIsShownAfterTheRefusal() {
     st.reset();
     station::SetErrorBoxHook({});
     QFile::remove(settings);
+}
+
+// A window closed during the test: the time since the last mark goes to the task on screen,
+// as a move would, and the record's mean time per answered task counts it.
+void RootTest::interruptedExaminationKeepsTheTimeOfTheTaskOnScreen() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList errors;
+    station::SetErrorBoxHook([&](const QString& text) { errors << text; });
+    fixture::HandClock clock;
+    fixture::HandTimer* timer = nullptr;
+    auto st = std::make_unique<station::Station>(fixture::HandDrivenParts(dir.path(), clock, timer));
+    st->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(&st->Form()));
+    QWindow* window = st->Form().windowHandle();
+    st->Form().SystemCommand(exam::AboutCommandId);
+    st->About().OkButton()->click();
+    QTRY_COMPARE(st->Exam().Stage(), 1);
+    fixture::TypeText(window, QStringLiteral("I-7"));
+    QTest::keyClick(window, Qt::Key_Tab);
+    fixture::TypeText(window, QString::fromUtf8("Прерванов П.П."));
+    QTest::keyClick(window, Qt::Key_Return);
+    clock.now += 10000;
+    QTest::keyClick(window, Qt::Key_F1);
+    QCOMPARE(st->Exam().Stage(), 3);
+    QTest::keyClick(window, Qt::Key_2);
+    clock.now += 5000;
+    QTest::keyClick(window, Qt::Key_Right);
+    clock.now += 3000;
+    QTest::keyClick(window, Qt::Key_4);  // answered, never left
+    clock.now += 4000;
+    st->Form().close();
+    st.reset();
+    station::SetErrorBoxHook({});
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+
+    archive::ResultsDatabase db;
+    QCOMPARE(db.Open(dir.filePath(QStringLiteral("results.sqlite")), archive::ResultsDatabase::Mode::ReadOnly), QString());
+    std::vector<archive::ExamRecord> records;
+    QCOMPARE(db.ForEach([&](const archive::ExamRecord& r) { records.push_back(r); }), QString());
+    QCOMPARE(records.size(), std::size_t(1));
+    const archive::ExamRecord& r = records.front();
+    QCOMPARE(r.status, archive::ExamStatus::Interrupted);
+    QCOMPARE(r.tasks[1].Seconds, 5.0);
+    QCOMPARE(r.tasks[2].Answer, 4);
+    QCOMPARE(r.tasks[2].Seconds, 7.0);
+    double total = 0;
+    for (int k = 1; k <= exam::TaskCount; ++k) total += r.tasks[k].Seconds;
+    QCOMPARE(total, 12.0);
+    const exam::TestScore score = exam::ScoreAnswers(r.tasks);
+    QCOMPARE(score.Answered, 2);
+    QCOMPARE(score.MeanSeconds, 6.0);
+}
+
+// The About window's version is the program's: --version prints the same.
+void RootTest::aboutWindowAndVersionOptionSayTheSameVersion() {
+    fixture::HandClock clock;
+    fixture::HandTimer* timer = nullptr;
+    QTemporaryDir dir;
+    auto st = std::make_unique<station::Station>(fixture::HandDrivenParts(dir.path(), clock, timer));
+    auto* label = st->About().findChild<QLabel*>(QStringLiteral("Label1"));
+    QVERIFY(label);
+    QVERIFY2(label->text().startsWith(QStringLiteral(" Version ")), qPrintable(label->text()));
+    const QString version = label->text().mid(9);
+    QProcess program;
+    program.start(QStringLiteral(ORVID_PROGRAM), {QStringLiteral("--version")});
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), QStringLiteral("ORVID-Figure ") + version + u'\n');
 }
 
 int main(int argc, char* argv[]) {

@@ -1,0 +1,49 @@
+#pragma once
+// Clocks that make a station's report the same wherever it runs: every reading of the interval
+// clock moves it on by the next step of a fixed cycle, and the local time is a fixed morning plus
+// the interval clock's time. The examination reads its clock once per event (a mark, an
+// answer, the time-out), so the same keys give the same times on Linux and under wine.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "exam/ports.h"
+
+namespace e2e {
+
+class ScriptedClock final : public exam::IntervalClock {
+public:
+    std::int64_t NowMs() override {
+        // Steps with odd milliseconds, so that the report's means and deviations need every
+        // digit the core formats.
+        static constexpr std::array<std::int64_t, 7> kSteps{1234, 5679, 987, 3141, 2718, 16183, 777};
+        m_now += kSteps[m_readings++ % kSteps.size()];
+        return m_now;
+    }
+    std::int64_t Current() const { return m_now; }
+
+private:
+    std::int64_t m_now = 0;
+    std::size_t m_readings = 0;
+};
+
+// 15 March 2024, 10:12:24 plus the scripted clock's time (the test stays within the hour).
+class ScriptedWallClock final : public exam::WallClock {
+public:
+    explicit ScriptedWallClock(const ScriptedClock& clock) : m_clock(clock) {}
+    exam::LocalDateTime Now() override {
+        const std::int64_t ms = 24'000 + 12 * 60'000 + m_clock.Current();
+        exam::LocalDateTime t{2024, 3, 15, 10, 0, 0, 0};
+        t.minute = static_cast<int>(ms / 60'000 % 60);
+        t.second = static_cast<int>(ms / 1000 % 60);
+        t.millisecond = static_cast<int>(ms % 1000);
+        t.hour += static_cast<int>(ms / 3'600'000);
+        return t;
+    }
+
+private:
+    const ScriptedClock& m_clock;
+};
+
+}  // namespace e2e
