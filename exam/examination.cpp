@@ -277,8 +277,7 @@ void Examination::ResetResults() {
 // Task navigation
 
 void Examination::sbAnswerSelectClick() {
-    const std::int32_t before = m_results[m_currentTask].Answer;
-    std::int32_t chosen = before;
+    std::int32_t chosen = m_results[m_currentTask].Answer;
     for (int i = 1; i <= AnswerCount; ++i) {
         if (AnswerButtonAt(i).Down()) {
             AnswerButtonAt(i).SetFontColour(Red);
@@ -291,8 +290,9 @@ void Examination::sbAnswerSelectClick() {
     TaskButtonAt(m_currentTask).SetFontColour(Red);
     m_ports.window.SetStatusText(1, AnswerText(m_results[m_currentTask].Answer));
     m_ports.window.SetStatusText(2, NextTaskHint);
-    // Pressing the answer already given again is no step of the path.
-    if (chosen != before && chosen != NoAnswer)
+    // Every press of an answer is a step of the path, the answer already given included: the
+    // examinee who confirms an answer has taken a look at the task again.
+    if (chosen != NoAnswer)
         NotifyPathStep(
             PathStep{PathStep::Kind::Answer, ClockMs() - m_testStartMs, m_currentTask, chosen});
     NotifyResultsChanged();

@@ -136,8 +136,9 @@ public:
         (void)code, (void)name, (void)at;
     }
     virtual void TestStarted(double instructionSeconds) { (void)instructionSeconds; }
-    // After every recorded answer and every move between tasks, before ResultsChanged. The path
-    // starts at task 1 at 0 ms; the task on screen at the time-out is the current task.
+    // After every press of an answer (the answer already given pressed again too) and every move
+    // between tasks, before ResultsChanged. The path starts at task 1 at 0 ms; the task on screen
+    // at the time-out is the current task.
     virtual void PathStepTaken(const PathStep& step) { (void)step; }
     // After every recorded answer and every move between tasks.
     virtual void ResultsChanged(const TaskTable& results, std::int32_t currentTask) {

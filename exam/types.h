@@ -34,7 +34,7 @@ struct PathStep {
     // Since the test started (the F1 mark), on the same monotonic clock as the accounting.
     std::int64_t ms = 0;
     std::int32_t task = 1;    // Answer: the task answered; Move: the task now on screen
-    std::int32_t answer = 0;  // Answer: 1..5 (given or changed); Move: 0
+    std::int32_t answer = 0;  // Answer: 1..5 (given, changed or given again); Move: 0
     bool operator==(const PathStep&) const = default;
 };
 

@@ -54,6 +54,11 @@ loaded_files=(
   /usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf
   /usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf
 )
+# Opened when present: the station plays its sounds through PulseAudio's simple API and stays
+# silent without it, so its package is recommended rather than required.
+recommended_files=(
+  "/usr/lib/$multiarch/libpulse-simple.so.0"
+)
 
 log "Building the station (Release, Debian's build flags) in $build"
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
@@ -100,14 +105,22 @@ printf 'Source: orvid-figure\n\nPackage: orvid-figure\nArchitecture: any\n' >"$w
 linked="$(cd "$work" && dpkg-shlibdeps -O -e"$stage/usr/bin/orvid-figure" 2>"$work/shlibdeps.log")" \
   || { cat "$work/shlibdeps.log" >&2; die "dpkg-shlibdeps failed"; }
 linked="${linked#shlibs:Depends=}"
+# owner_of FILE: the installed package that holds FILE.
+owner_of() {
+  local p
+  p="$(dpkg-query -S "$1" 2>/dev/null | head -n1 | cut -d: -f1)" || true
+  [ -n "$p" ] || die "no installed package holds $1 (scripts/setup.sh installs them)"
+  echo "$p"
+}
+# A package the linked libraries already name (with its version) is not named again.
+linked_names=" $(echo "$linked" | sed 's/ ([^)]*)//g; s/,/ /g') "
 loaded=()
 for f in "${loaded_files[@]}"; do
-  p="$(dpkg-query -S "$f" 2>/dev/null | head -n1 | cut -d: -f1)" \
-    || true
-  [ -n "$p" ] || die "no installed package holds $f (scripts/setup.sh installs them)"
-  loaded+=("$p")
+  p="$(owner_of "$f")"
+  case "$linked_names" in *" $p "*) ;; *) loaded+=("$p") ;; esac
 done
 loaded_list="$(printf '%s\n' "${loaded[@]}" | sort -u | paste -sd, | sed 's/,/, /g')"
+recommends="$(for f in "${recommended_files[@]}"; do owner_of "$f"; done | sort -u | paste -sd, | sed 's/,/, /g')"
 depends="$linked, $loaded_list"
 
 log "Making $(basename "$deb")"
@@ -115,12 +128,14 @@ mkdir -p "$stage/DEBIAN" "$dist"
 installed_size="$(du -sk --exclude=DEBIAN "$stage" | cut -f1)"
 sed -e "s|@VERSION@|$version|" -e "s|@ARCH@|$arch|" -e "s|@MAINTAINER@|$maintainer|" \
     -e "s|@INSTALLED_SIZE@|$installed_size|" -e "s|@DEPENDS@|$depends|" \
+    -e "s|@RECOMMENDS@|$recommends|" \
     "$root/packaging/debian/control.in" >"$stage/DEBIAN/control"
 (cd "$stage" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$stage/DEBIAN/md5sums"
 chmod 0644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
 rm -f "$deb"
 dpkg-deb --root-owner-group -Zxz --build "$stage" "$deb" >&2
 echo "Depends: $depends" >&2
+echo "Recommends: $recommends" >&2
 ls -l "$deb" >&2
 
 if [ "$run_lintian" -eq 1 ]; then

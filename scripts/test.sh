@@ -9,9 +9,9 @@
 #   sanitizers the tests of the core, the content and the archive built once more with
 #              AddressSanitizer and UndefinedBehaviorSanitizer (in build-sanitize/, or
 #              $ORVID_SANITIZE_BUILD_DIR)
-#   package    with ORVID_TEST_PACKAGE=1: the Debian package (scripts/build-deb.sh, in build-deb/)
-#              checked by lintian, then installed, run, upgraded, removed and purged in a clean
-#              Debian 12 (a debootstrap kept in build-deb/chroot/ for later runs)
+#   package    the Debian package (scripts/build-deb.sh, in build-deb/) checked by lintian, then
+#              installed, run, upgraded, removed and purged in a clean Debian 12 (a debootstrap
+#              kept in build-deb/chroot/ for later runs; ORVID_TEST_PACKAGE=0 leaves it out)
 # A failing phase fails the run; the phases after it still run. With CI set, a Windows test that
 # is skipped fails: the MinGW core and backend tests always, the station's own whenever Qt for
 # Windows is at hand.
@@ -100,12 +100,10 @@ package() {
   if [ "$rc" -eq 77 ] && [ -z "${CI:-}" ]; then rc=0; fi
   return "$rc"
 }
-# Not yet part of every run: the package's lintian check and its chroot test are still being
-# brought to green.
-if [ -n "${ORVID_TEST_PACKAGE:-}" ]; then
+if [ "${ORVID_TEST_PACKAGE:-1}" != 0 ]; then
   phase package package || true
 else
-  skipped_phase package "set ORVID_TEST_PACKAGE=1 to build and test the Debian package"
+  skipped_phase package "ORVID_TEST_PACKAGE=0"
 fi
 
 exit "$status"

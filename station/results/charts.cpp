@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "exam/constants.h"
+#include "examprogress.h"
 
 namespace results {
 
@@ -122,6 +123,13 @@ QColor ColourOf(Outcome outcome) {
     return NoAnswerColour;
 }
 
+// While the examination is in progress an answer is only an answer: no right or wrong colour.
+static QColor ShownColourOf(const archive::ExamRecord& record, int task, int answer) {
+    const Outcome outcome = OutcomeOf(task, answer);
+    if (!OutcomesShown(record) && outcome != Outcome::Unanswered) return AnsweredColour;
+    return ColourOf(outcome);
+}
+
 QRectF PlotArea(const QRectF& chart, const QFont& font) {
     const double em = Em(font);
     return chart.adjusted(em * 3.4, em * 2.8, -em * 1.0, -em * 2.0);
@@ -141,9 +149,13 @@ void PaintTaskTimes(QPainter& p, const QRectF& chart, const QFont& font,
     const double em = Em(font);
     const QRectF plot = PlotArea(chart, font);
     const std::optional<double> mean = MeanOfAnswered(record);
-    std::vector<LegendItem> legend{{RightColour, QStringLiteral("верно"), LegendItem::Box},
-                                   {WrongColour, QStringLiteral("неверно"), LegendItem::Box},
-                                   {NoAnswerColour, QStringLiteral("нет ответа"), LegendItem::Box}};
+    std::vector<LegendItem> legend =
+        OutcomesShown(record)
+            ? std::vector<LegendItem>{{RightColour, QStringLiteral("верно"), LegendItem::Box},
+                                      {WrongColour, QStringLiteral("неверно"), LegendItem::Box},
+                                      {NoAnswerColour, QStringLiteral("нет ответа"), LegendItem::Box}}
+            : std::vector<LegendItem>{{AnsweredColour, QStringLiteral("ответ дан"), LegendItem::Box},
+                                      {NoAnswerColour, QStringLiteral("нет ответа"), LegendItem::Box}};
     if (mean) legend.push_back({MeanLineColour, QStringLiteral("Tcp"), LegendItem::DashedLine});
     PaintHeading(p, chart, font, QStringLiteral("Время по заданиям, сек"), legend);
 
@@ -170,7 +182,7 @@ void PaintTaskTimes(QPainter& p, const QRectF& chart, const QFont& font,
         const double left = plot.left() + (k - 1) * slot;
         const double height = std::clamp(t.Seconds / top, 0.0, 1.0) * plot.height();
         const QRectF bar(left + slot * 0.15, plot.bottom() - height, slot * 0.7, height);
-        if (height > 0) p.fillRect(bar, ColourOf(OutcomeOf(k, t.Answer)));
+        if (height > 0) p.fillRect(bar, ShownColourOf(record, k, t.Answer));
         p.setPen(k == endTask ? EndColour : TextColour);
         p.setFont(Sized(font, em * 0.85, k == endTask));
         p.drawText(QRectF(left, plot.bottom() + em * 0.2, slot, em * 1.2), Qt::AlignCenter,
@@ -233,9 +245,12 @@ void PaintPath(QPainter& p, const QRectF& chart, const QFont& font,
     const double em = Em(font);
     const QRectF plot = PlotArea(chart, font);
     PaintHeading(p, chart, font, QStringLiteral("Путь по заданиям"),
-                 {{PathColour, QStringLiteral("задание на экране"), LegendItem::Line},
-                  {RightColour, QStringLiteral("ответ верный"), LegendItem::Dot},
-                  {WrongColour, QStringLiteral("неверный"), LegendItem::Dot}});
+                 OutcomesShown(record)
+                     ? std::vector<LegendItem>{{PathColour, QStringLiteral("задание на экране"), LegendItem::Line},
+                                               {RightColour, QStringLiteral("ответ верный"), LegendItem::Dot},
+                                               {WrongColour, QStringLiteral("неверный"), LegendItem::Dot}}
+                     : std::vector<LegendItem>{{PathColour, QStringLiteral("задание на экране"), LegendItem::Line},
+                                               {AnsweredColour, QStringLiteral("ответ"), LegendItem::Dot}});
 
     const QFont small = Sized(font, em * 0.85);
     p.setFont(small);
@@ -303,7 +318,7 @@ void PaintPath(QPainter& p, const QRectF& chart, const QFont& font,
     for (const exam::PathStep& s : record.path) {
         if (s.kind != exam::PathStep::Kind::Answer) continue;
         p.setPen(QPen(Qt::white, em * 0.08));
-        p.setBrush(ColourOf(OutcomeOf(s.task, s.answer)));
+        p.setBrush(ShownColourOf(record, s.task, s.answer));
         p.drawEllipse(PathPoint(plot, s.ms, s.task), em * 0.32, em * 0.32);
     }
     p.setBrush(Qt::NoBrush);

@@ -19,6 +19,8 @@ namespace results {
 inline const QColor RightColour{0x2e, 0x7d, 0x32};
 inline const QColor WrongColour{0xc6, 0x28, 0x28};
 inline const QColor NoAnswerColour{0x9e, 0x9e, 0x9e};
+// An answer of an examination still in progress, whose outcome is not shown.
+inline const QColor AnsweredColour{0x60, 0x7d, 0x8b};
 inline const QColor MeanLineColour{0x15, 0x65, 0xc0};
 inline const QColor PathColour{0x15, 0x65, 0xc0};
 

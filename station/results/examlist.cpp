@@ -6,6 +6,7 @@
 
 #include "exam/norms.h"
 #include "exam/outcome.h"
+#include "examprogress.h"
 #include "station/regional/regional.h"
 #include "station/sqlbase/sqlbase.h"
 
@@ -26,6 +27,8 @@ QString ReadExamList(const QString& path, std::vector<ExamListRow>& rows) {
 }
 
 void FillKeys(ExamListRow& row) {
+    // The list neither shows nor sorts by what is right before the examination has ended.
+    if (!OutcomesShown(row.status)) row.correct = -1;
     row.sortTime = row.identifiedAt.toMSecsSinceEpoch();
     row.codeKey = row.code.toCaseFolded();
     row.nameKey = row.name.toCaseFolded();
@@ -212,8 +215,9 @@ QVariant ExamListModel::data(const QModelIndex& index, int role) const {
                     // Only a completed examination is a retest.
                     return r.retest ? QStringLiteral("повторное") : archive::StatusText(r.status);
                 case ScoreColumn:
-                    return r.answered < 0 ? QString()
-                                          : QStringLiteral("%1 из %2").arg(r.correct).arg(r.answered);
+                    if (r.answered < 0) return QString();
+                    if (!OutcomesShown(r.status)) return QStringLiteral("отвечено %1").arg(r.answered);
+                    return QStringLiteral("%1 из %2").arg(r.correct).arg(r.answered);
                 case MeanColumn:
                     return r.meanSeconds ? m_locale.toString(*r.meanSeconds, 'f', 2) : QString();
                 case NumberColumn: return QString::number(r.id);
@@ -234,9 +238,10 @@ QVariant ExamListModel::data(const QModelIndex& index, int role) const {
                 return QStringLiteral("Завершено. Повторное обследование кода %1: в нормы не входит "
                                       "(входит первое завершённое), его балл завышен практикой").arg(r.code);
             if (!complete && (index.column() == ScoreColumn || index.column() == MeanColumn))
-                return QStringLiteral("Обследование не завершено: по ответам, записанным до %1")
-                    .arg(r.status == archive::ExamStatus::Interrupted ? QStringLiteral("прерывания")
-                                                                       : QStringLiteral("этой минуты"));
+                return r.status == archive::ExamStatus::Interrupted
+                           ? QStringLiteral("Обследование не завершено: по ответам, записанным до прерывания")
+                           : QStringLiteral("Обследование идёт: ответы, записанные к этой минуте; "
+                                            "верные будут видны после его окончания");
             return {};
         case IdRole: return r.id;
         default: return {};

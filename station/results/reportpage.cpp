@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "charts.h"
+#include "examprogress.h"
 #include "exam/constants.h"
 #include "exam/report.h"
 #include "summary.h"
@@ -87,8 +88,19 @@ QStringList ReportLinesOf(const archive::ExamRecord& record, const QLocale& loca
     exam::ReportLines block;
     exam::WriteResultBlock(block, regional, exam::TestScore{}, record.tasks);
     const size_t table = static_cast<size_t>(exam::TaskCount) + 1;
-    for (size_t i = block.size() - std::min(block.size(), table); i < block.size(); ++i)
-        lines << QString::fromStdString(block[i]);
+    const bool outcomes = OutcomesShown(record);
+    for (size_t i = block.size() - std::min(block.size(), table); i < block.size(); ++i) {
+        QString line = QString::fromStdString(block[i]);
+        if (!outcomes) {
+            // Progress only: the key's and the mark's columns (12 characters before the task's
+            // number, 5) stay blank, and so does the key's heading.
+            if (i + table == block.size())
+                line.replace(QStringLiteral("Ключ"), QStringLiteral("    "));
+            else if (line.size() >= 17)
+                line.replace(line.size() - 17, 12, QString(12, u' '));
+        }
+        lines << line;
+    }
     return lines;
 }
 

@@ -43,7 +43,8 @@ public:
         m_station.clock.ms += afterMs;
         Exam().FormKeyDown(exam::vk::F1);
     }
-    void Answer(int answer) {
+    void Answer(int answer, std::int64_t afterMs = 0) {
+        m_station.clock.ms += afterMs;
         Exam().FormKeyDown(static_cast<std::uint16_t>(exam::vk::Digit1 + answer - 1));
     }
     void Next(std::int64_t afterMs) {

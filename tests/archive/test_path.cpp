@@ -35,7 +35,7 @@ TEST(CorePath, EveryAnswerChangeAndMoveWithItsTimeSinceTheTestStarted) {
     s.clock.ms += 1'200;
     s.Key(exam::vk::Digit1 + 2);  // answer 3 to task 1
     s.clock.ms += 300;
-    s.Key(exam::vk::Digit1 + 2);  // the same answer again: no step
+    s.Key(exam::vk::Digit1 + 2);  // the same answer again: a step like any answer
     s.clock.ms += 500;
     s.Key(exam::vk::Digit1 + 4);  // changed to 5
     s.clock.ms += 1'000;
@@ -52,7 +52,8 @@ TEST(CorePath, EveryAnswerChangeAndMoveWithItsTimeSinceTheTestStarted) {
     s.Click(s.exam->TaskButton(7));  // the task already on screen: no move
 
     const std::vector<PathStep> expected{
-        {Kind::Answer, 1'200, 1, 3}, {Kind::Answer, 2'000, 1, 5}, {Kind::Move, 3'000, 2, 0},
+        {Kind::Answer, 1'200, 1, 3}, {Kind::Answer, 1'500, 1, 3}, {Kind::Answer, 2'000, 1, 5},
+        {Kind::Move, 3'000, 2, 0},
         {Kind::Move, 5'000, 1, 0},   {Kind::Move, 5'250, 20, 0},  {Kind::Move, 9'250, 7, 0},
         {Kind::Answer, 9'350, 7, 1}};
     EXPECT_EQ(journal.steps, expected);
@@ -133,6 +134,40 @@ TEST_F(ArchiveTest, PathIsKeptAsItHappens) {
     EXPECT_EQ(records[0].status, archive::ExamStatus::Interrupted);
     EXPECT_EQ(records[0].path, expected);
     EXPECT_EQ(records[0].revision, revisionSoFar + 1);
+    EXPECT_TRUE(errors.isEmpty()) << AllErrors().toStdString();
+}
+
+// An answer pressed again is kept as a step of its own, in the order pressed, while the test
+// runs and with the finished record.
+TEST_F(ArchiveTest, AnAnswerPressedAgainIsKeptAsAStep) {
+    archive::ResultsArchive archive(config, Collect());
+    archive.Start();
+    ExamRig rig(&archive);
+    rig.Identify("П-1", "Повторов П.П.");
+    rig.StartTest(30'000);
+    rig.Answer(3, 2'000);
+    rig.Answer(3, 1'500);  // the same answer again
+    rig.Next(500);
+    rig.Answer(1, 700);
+    rig.Answer(1, 300);  // and again on the next task
+    const std::vector<PathStep> expected{{Kind::Answer, 2'000, 1, 3},
+                                         {Kind::Answer, 3'500, 1, 3},
+                                         {Kind::Move, 4'000, 2, 0},
+                                         {Kind::Answer, 4'700, 2, 1},
+                                         {Kind::Answer, 5'000, 2, 1}};
+    archive.WaitUntilWritten();
+    auto records = ReadAll(config.databasePath);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].path, expected);
+
+    rig.TimeOut(415'000, {2024, 3, 15, 10, 22, 27, 0});
+    archive.WaitUntilWritten();
+    records = ReadAll(config.databasePath);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].status, archive::ExamStatus::Complete);
+    EXPECT_EQ(records[0].path, expected);
+    EXPECT_EQ(records[0].tasks[1].Answer, 3);
+    EXPECT_EQ(records[0].tasks[2].Answer, 1);
     EXPECT_TRUE(errors.isEmpty()) << AllErrors().toStdString();
 }
 

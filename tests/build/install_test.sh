@@ -9,15 +9,20 @@ rm -rf "$prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 fail() { echo "FAIL: $*"; exit 1; }
 for file in bin/orvid-figure share/applications/orvid-figure.desktop \
+            share/applications/orvid-figure-results.desktop \
             share/icons/hicolor/32x32/apps/orvid-figure.png; do
   [ -f "$prefix/$file" ] || fail "$file was not installed"
 done
 [ -x "$prefix/bin/orvid-figure" ] || fail "the program is not executable"
-desktop-file-validate "$prefix/share/applications/orvid-figure.desktop" ||
-  fail "the desktop entry is not valid"
+for entry in orvid-figure orvid-figure-results; do
+  desktop-file-validate "$prefix/share/applications/$entry.desktop" ||
+    fail "the desktop entry $entry is not valid"
+  grep -qx 'Icon=orvid-figure' "$prefix/share/applications/$entry.desktop" ||
+    fail "the desktop entry $entry does not name the icon"
+done
+grep -qx 'Exec=orvid-figure --results' "$prefix/share/applications/orvid-figure-results.desktop" ||
+  fail "the results entry does not open the results window"
 grep -qx 'Exec=orvid-figure' "$prefix/share/applications/orvid-figure.desktop" ||
   fail "the desktop entry does not start the program"
-grep -qx 'Icon=orvid-figure' "$prefix/share/applications/orvid-figure.desktop" ||
-  fail "the desktop entry does not name the icon"
 "$prefix/bin/orvid-figure" --version | grep -q '^ORVID-Figure ' || fail "the installed program does not run"
-echo "installed: program, desktop entry, icon"
+echo "installed: program, desktop entries, icon"

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -140,7 +141,15 @@ TEST_F(CentreResultsWindow, ShowsThisStationOrAllStationsWithTheirNames) {
               QStringLiteral("идёт"));
     EXPECT_EQ(window.Model()->data(window.Model()->index(going, ExamListModel::ScoreColumn), Qt::DisplayRole)
                   .toString(),
-              QStringLiteral("0 из 2"));
+              QStringLiteral("отвечено 2"));  // what is right is not shown before the end
+    // Read from the centre, it shows its progress and nothing of the key.
+    const qint64 goingId = window.Model()->RowAt(going).id;
+    window.SelectExam(goingId);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Shown() && window.Shown()->id == goingId; }, 30000));
+    const QString goingReport = window.findChild<QPlainTextEdit*>(QStringLiteral("Report"))->toPlainText();
+    EXPECT_TRUE(goingReport.startsWith(QStringLiteral("Обследование идёт"))) << goingReport.toStdString();
+    EXPECT_FALSE(goingReport.contains(QStringLiteral("Ключ"))) << goingReport.toStdString();
+    EXPECT_FALSE(goingReport.contains(u'+')) << goingReport.toStdString();
 
     // The filter finds a station by its name.
     window.findChild<QLineEdit*>(QStringLiteral("Filter"))->setText(QStringLiteral("кабинет 2"));
@@ -173,6 +182,12 @@ TEST_F(CentreResultsWindow, ShowsThisStationOrAllStationsWithTheirNames) {
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Станция;№;"))) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Кабинет 2;"))) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Кабинет 2;"))) << lines[2].toStdString();
+    // The right count ("N+", the 9th field) only for the examination that has ended.
+    for (const QString& line : lines.mid(1)) {
+        const QStringList fields = line.split(u';');
+        ASSERT_GT(fields.size(), 8);
+        EXPECT_EQ(fields[8].isEmpty(), fields[3] == QStringLiteral("Б-8")) << line.toStdString();
+    }
 
     // Back to this station: its own numbers again, nothing of the centre's shown.
     window.findChild<QLineEdit*>(QStringLiteral("Filter"))->clear();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fakes.h"
 
 namespace {
@@ -498,4 +500,44 @@ TEST(Journal, HearsOfAbandonedExaminations) {
               (std::vector<std::string>{"open К-25 Тестовый Т.Т.", "start 0",
                                         "changed task 1 answer 3", "abandoned answer1 3",
                                         "open К-25 Тестовый Т.Т.", "abandoned answer1 -1"}));
+}
+
+// Every press of an answer is a step of the examinee's path, by key or by click, the answer
+// already given pressed again as well; a click on the task already on screen moves nowhere.
+TEST(Journal, EveryAnswerPressIsAPathStepTheSameAnswerAgainToo) {
+    struct PathJournal : exam::ExamJournal {
+        void PathStepTaken(const exam::PathStep& step) override { steps.push_back(step); }
+        std::vector<exam::PathStep> steps;
+    } journal;
+    Station st(nullptr, &journal);
+    st.ToTesting();
+    using Kind = exam::PathStep::Kind;
+    struct Press {
+        const char* what;
+        std::function<void()> press;
+        exam::PathStep step;
+    };
+    const std::vector<Press> presses{
+        {"answer 2 by key", [&] { st.Key('2'); }, {Kind::Answer, 1'000, 1, 2}},
+        {"2 again by key", [&] { st.Key('2'); }, {Kind::Answer, 2'000, 1, 2}},
+        {"2 again by click", [&] { st.Click(st.exam->AnswerButton(2)); }, {Kind::Answer, 3'000, 1, 2}},
+        {"changed to 4", [&] { st.Click(st.exam->AnswerButton(4)); }, {Kind::Answer, 4'000, 1, 4}},
+        {"on to task 2", [&] { st.Key(vk::Right); }, {Kind::Move, 5'000, 2, 0}},
+        {"back to task 1", [&] { st.Key(vk::Left); }, {Kind::Move, 6'000, 1, 0}},
+        {"4 again after coming back", [&] { st.Key('4'); }, {Kind::Answer, 7'000, 1, 4}},
+    };
+    for (const Press& p : presses) {
+        st.clock.ms += 1'000;
+        const std::size_t before = journal.steps.size();
+        p.press();
+        ASSERT_EQ(journal.steps.size(), before + 1) << p.what;
+        EXPECT_EQ(journal.steps.back(), p.step) << p.what;
+    }
+    st.clock.ms += 1'000;
+    st.Click(st.exam->TaskButton(1));  // the task on screen: no move
+    EXPECT_EQ(journal.steps.size(), presses.size());
+    // Pressing an answer again changes neither the answer nor any time.
+    EXPECT_EQ(st.exam->TaskResults()[1].Answer, 4);
+    EXPECT_DOUBLE_EQ(st.exam->TaskResults()[1].Seconds, 5.0 + 2.0);
+    EXPECT_DOUBLE_EQ(st.exam->TaskResults()[2].Seconds, 1.0);
 }

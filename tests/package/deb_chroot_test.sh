@@ -111,7 +111,12 @@ station_pid=$!
 title='ORVID - Тест пространственного мышления "Фигуры"'
 window=""
 for _ in $(seq 300); do
-  window=$(DISPLAY=$display xdotool search --name "$title" 2>/dev/null | head -n1 || true)
+  # xdotool's pattern does not match Cyrillic: the window is found by its Latin start and its
+  # whole title compared.
+  window=""
+  for w in $(DISPLAY=$display xdotool search --name '^ORVID - ' 2>/dev/null || true); do
+    [ "$(DISPLAY=$display xdotool getwindowname "$w" 2>/dev/null)" = "$title" ] && window=$w
+  done
   [ -n "$window" ] && break
   kill -0 "$station_pid" 2>/dev/null || break
   sleep 0.1
@@ -150,7 +155,13 @@ pass "the upgrade to $new_version keeps the user's archive"
 in_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q orvid-figure >>"$work/apt.log" 2>&1 || fail "apt-get remove failed"
 [ ! -e "$root/usr/bin/orvid-figure" ] || fail "the program is still there after the removal"
 [ "$(sha256sum <"$user_share/results.sqlite")" = "$archive_sum" ] || fail "the removal changed the user's archive"
+# A removed package keeps nothing of its own to purge: the purge is tried on an installed one.
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q /tmp/new.deb >>"$work/apt.log" 2>&1 \
+  || fail "installing the package again failed"
 in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q orvid-figure >>"$work/apt.log" 2>&1 || fail "apt-get purge failed"
+in_root dpkg-query -W -f='${Status}' orvid-figure 2>/dev/null | grep -q 'not-installed' \
+  || [ -z "$(in_root dpkg-query -W -f='${Status}' orvid-figure 2>/dev/null)" ] || fail "the purge left the package's record"
+[ ! -e "$root/usr/bin/orvid-figure" ] || fail "the program is still there after the purge"
 [ "$(sha256sum <"$user_share/results.sqlite")" = "$archive_sum" ] || fail "the purge changed the user's archive"
 [ -e "$root/home/psych/Documents/ORVID-Figure/kept.txt" ] || fail "the purge removed the user's reports"
 [ -e "$root/home/psych/exam.pdf" ] || fail "the purge removed the user's PDF"

@@ -104,6 +104,27 @@ red2=$(count_colour 03-new-chosen "#C62828")
 pass "F5 lists the new examination, the chosen one stays chosen"
 [ "$("$app" --list | grep -c "прервано" || true)" -ge 1 ] || fail "the interrupted examination is not listed"
 
+# ---- an examination in progress beside the open window: its progress, not its key ----
+# The station's record of a test still running (its first five answers, one of them wrong). The
+# window stands within the examinee's reach: the running examination's charts show its answers
+# in one neutral colour, none of right (green) or wrong (red).
+"$driver" "$db" "$out/reports" "$out/fallback" running || fail "the running examination was not kept"
+[ "$("$app" --list | grep -c "идёт" || true)" -ge 1 ] || fail "the running examination is not listed"
+xdotool windowactivate --sync "$(window)" 2>/dev/null || true
+xdotool key --window "$(window)" F5
+sleep 1
+# The newest of the driver's (of 2024), below the station's own runs of today.
+xdotool mousemove 300 $((111 + 20 * station_count)) click 1
+sleep 1
+shot 04-running-chosen
+green_running=$(count_colour 04-running-chosen "#2E7D32")
+red_running=$(count_colour 04-running-chosen "#C62828")
+answered_running=$(count_colour 04-running-chosen "#607D8B")
+((answered_running > 200)) || fail "the running examination's answers are not on the screen ($answered_running px)"
+((green_running == 0 && red_running == 0)) ||
+  fail "the running examination shows right/wrong ($green_running green px, $red_running red px)"
+pass "an examination in progress shows $answered_running px of answers, none marked right or wrong"
+
 # ---- the same page as a PDF without a display ----
 id=$("$app" --list | awk '/К-25/ && /завершено/ {print $1; exit}')
 ru env -u DISPLAY "$app" --export-pdf "$id" "$out/exam.pdf" >"$out/pdf.log" 2>&1 || fail "--export-pdf: $(cat "$out/pdf.log")"

@@ -69,7 +69,7 @@ private slots:
                  (QStringList{"идёт", "прервано", "завершено", "завершено", "завершено"}));
         // Completed: the stored score; unfinished: what the recorded tasks give; none answered: no mean.
         QCOMPARE(Column(model, ExamListModel::ScoreColumn),
-                 (QStringList{"2 из 2", "4 из 4", "15 из 15", "0 из 0", "12 из 15"}));
+                 (QStringList{"отвечено 2", "4 из 4", "15 из 15", "0 из 0", "12 из 15"}));
         QCOMPARE(Column(model, ExamListModel::MeanColumn),
                  (QStringList{"15,00", "25,00", "18,00", "", "20,00"}));
         QCOMPARE(model.data(model.index(4, ExamListModel::DateColumn), Qt::DisplayRole).toString(),
@@ -92,7 +92,7 @@ private slots:
         QTest::newRow("status down") << int(ExamListModel::StatusColumn) << int(Qt::DescendingOrder)
                                      << QStringList{"C-3", "D-4", "E-5", "b-2", "A-1"};
         QTest::newRow("score down") << int(ExamListModel::ScoreColumn) << int(Qt::DescendingOrder)
-                                    << QStringList{"b-2", "A-1", "C-3", "D-4", "E-5"};
+                                    << QStringList{"b-2", "A-1", "C-3", "E-5", "D-4"};
         QTest::newRow("mean up, none first") << int(ExamListModel::MeanColumn) << int(Qt::AscendingOrder)
                                              << QStringList{"E-5", "D-4", "b-2", "A-1", "C-3"};
         QTest::newRow("number down") << int(ExamListModel::NumberColumn) << int(Qt::DescendingOrder)
