@@ -50,6 +50,7 @@ loaded_files=(
   "$qt_plugins/imageformats/libqgif.so"           # the test's pictures
   "$qt_plugins/imageformats/libqico.so"           # the window icon
   /usr/share/qt6/translations/qtbase_ru.qm        # Qt's standard dialogs in Russian
+  "/usr/lib/$multiarch/libsndfile.so.1"           # the sounds, decoded when the first one plays
   /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf   # the faces the windows name
   /usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf
   /usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf

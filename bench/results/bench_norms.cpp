@@ -9,6 +9,8 @@
 // examinees right more often), a few are interrupted and some examinees come back for a retest.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -19,6 +21,9 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <optional>
+
+#include <unistd.h>
 #include <random>
 #include <vector>
 
@@ -153,6 +158,23 @@ QString Env(const char* name) { return qEnvironmentVariable(name); }
 // figures grow with the load, this one much less.
 double CpuMs() { return static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC; }
 
+// Processor time of the PostgreSQL server's finished backends in ms (what its postmaster has
+// reaped), or none where it cannot be read: the server's own cost of a query, which a loaded
+// machine stretches much less than the wall clock.
+std::optional<double> ServerCpuMs() {
+    QFile pidFile(Env("ORVID_PG_DATA") + QStringLiteral("/postmaster.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray pid = pidFile.readLine().trimmed();
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+    if (!stat.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray text = stat.readAll();
+    // The fields after the command's name in brackets: cutime and cstime are the 14th and 15th.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 15) return std::nullopt;
+    const double ticks = static_cast<double>(fields[13].toLongLong() + fields[14].toLongLong());
+    return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 bool MeasureLocal(int count, QTextStream& out);
 int MeasureCentre(int centreCount, QTextStream& out);
 
@@ -188,10 +210,28 @@ QString FillCentre(const QString& connection, int count) {
         QStringLiteral("UPDATE examination e SET correct = s.right FROM (SELECT examination_id, "
                        "count(*) FILTER (WHERE answer = answer_key) AS right FROM task_result GROUP BY "
                        "examination_id) s WHERE s.examination_id = e.id AND e.status = 'complete'"),
-        QStringLiteral("ANALYZE"),
     };
     for (const QString& statement : statements)
         if (!q.exec(statement)) return q.lastError().text();
+    return {};
+}
+
+// The summaries of the examinations made on the server, from their task rows, as the upgrade of
+// an older centre's tables makes them; then the planner's statistics.
+QString Summarize(const QString& connection) {
+    central::CentralStore store;
+    if (QString error = store.Open(connection, false); !error.isEmpty()) return error;
+    if (QString error = store.RefreshSummaries(); !error.isEmpty()) return error;
+    QSqlQuery q(QSqlDatabase::database(QStringLiteral("fill")));
+    if (!q.exec(QStringLiteral("ANALYZE"))) return q.lastError().text();
+    return {};
+}
+
+// A vacuum, as the server's autovacuum does some time after the upgrade: the rows the summaries
+// replaced go, and the index's pages are marked visible.
+QString Vacuum() {
+    QSqlQuery q(QSqlDatabase::database(QStringLiteral("fill")));
+    if (!q.exec(QStringLiteral("VACUUM ANALYZE"))) return q.lastError().text();
     return {};
 }
 
@@ -272,22 +312,53 @@ int MeasureCentre(int centreCount, QTextStream& out) {
         return 1;
     }
     out << "centre of " << centreCount << " examinations (20 stations) made in " << Ms(centreFill) << " ms\n";
-    central::CentralGroup read;
-    QString error;
-    const auto [wholeMedian, wholeWorst] =
-        MedianWorst(5, [&] { error = central::ReadCentralGroup(connection, {}, read); });
-    if (!error.isEmpty()) {
-        out << "centre: " << error << "\n";
+    QElapsedTimer summaries;
+    summaries.start();
+    if (QString error = Summarize(connection); !error.isEmpty()) {
+        out << "centre's summaries: " << error << "\n";
         return 1;
     }
-    const exam::GroupStatistics statistics = exam::Analyse(read.counts);
-    out << "centre's aggregate of all (" << read.counts.examinees << " in the group, " << read.retests
-        << " retests left out, KR-20 " << statistics.kr20.value_or(0) << "): median " << wholeMedian
-        << " ms, worst " << wholeWorst << " ms (goal < 1000 ms)\n";
-    const auto [textMedian, textWorst] = MedianWorst(
-        5, [&] { error = central::ReadCentralGroup(connection, {QDate(2024, 6, 1), QDate(2025, 6, 1), QStringLiteral("кабинет 1")}, read); });
-    out << "centre's aggregate narrowed by dates and a station's name (" << read.counts.examinees
-        << " in the group): median " << textMedian << " ms, worst " << textWorst << " ms\n";
+    out << "their summaries made from the task rows (as an upgrade of the tables does) in " << Ms(summaries)
+        << " ms\n";
+    out.flush();
+    QString error;
+    const auto measure = [&](const char* when) {
+        central::CentralGroup read;
+        const std::optional<double> cpu = ServerCpuMs();
+        const auto [wholeMedian, wholeWorst] =
+            MedianWorst(5, [&] { error = central::ReadCentralGroup(connection, {}, read); });
+        if (!error.isEmpty()) return;
+        // The postmaster reaps the last reader's backend a moment after it is let go.
+        QThread::msleep(300);
+        const std::optional<double> cpuAfter = ServerCpuMs();
+        const exam::GroupStatistics statistics = exam::Analyse(read.counts);
+        out << "centre's aggregate of all, " << when << " (" << read.counts.examinees << " in the group, "
+            << read.retests << " retests left out, KR-20 " << statistics.kr20.value_or(0) << "): median "
+            << wholeMedian << " ms, worst " << wholeWorst << " ms (goal < 1000 ms)";
+        if (cpu && cpuAfter) out << "; server's processor time mean " << (*cpuAfter - *cpu) / 5 << " ms";
+        out << "\n";
+        const auto [dateMedian, dateWorst] = MedianWorst(
+            5, [&] { error = central::ReadCentralGroup(connection, {QDate(2024, 6, 1), QDate(2024, 9, 1), {}}, read); });
+        if (!error.isEmpty()) return;
+        out << "centre's aggregate narrowed to three months (" << read.counts.examinees << " in the group, "
+            << read.retests << " retests): median " << dateMedian << " ms, worst " << dateWorst << " ms\n";
+        const auto [textMedian, textWorst] = MedianWorst(
+            5, [&] { error = central::ReadCentralGroup(connection, {QDate(2024, 6, 1), QDate(2025, 6, 1), QStringLiteral("кабинет 1")}, read); });
+        if (!error.isEmpty()) return;
+        out << "centre's aggregate narrowed by dates and a station's name (" << read.counts.examinees
+            << " in the group): median " << textMedian << " ms, worst " << textWorst << " ms\n";
+        const auto [searchMedian, searchWorst] =
+            MedianWorst(5, [&] { error = central::ReadCentralGroup(connection, {{}, {}, QStringLiteral("к-12")}, read); });
+        if (!error.isEmpty()) return;
+        out << "centre's aggregate narrowed by a code's beginning over all dates (" << read.counts.examinees
+            << " in the group): median " << searchMedian << " ms, worst " << searchWorst << " ms\n";
+        out.flush();
+    };
+    measure("right after the upgrade");
+    if (error.isEmpty()) {
+        if (error = Vacuum(); error.isEmpty()) measure("after a vacuum");
+    }
+    if (!error.isEmpty()) out << "centre: " << error << "\n";
     return error.isEmpty() ? 0 : 1;
 }
 

@@ -5,7 +5,6 @@
 //   bench_results [examinations] [archive file]
 // An archive file that exists already is measured as it is.
 #include <QApplication>
-#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -19,6 +18,7 @@
 
 #include "exam/constants.h"
 #include "station/archive/resultsdatabase.h"
+#include "station/results/datebound.h"
 #include "station/results/examlist.h"
 #include "station/results/resultswindow.h"
 
@@ -160,10 +160,10 @@ int main(int argc, char* argv[]) {
         << (CpuMs() - filterCpu) / keys << " ms\n";
     filter->clear();
     QApplication::processEvents();
-    auto* from = window.findChild<QDateEdit*>(QStringLiteral("DateFrom"));
+    auto* from = window.findChild<results::DateBoundEdit*>(QStringLiteral("DateFrom"));
     QElapsedTimer t;
     t.start();
-    from->setDate(QDate(2022, 6, 1));
+    from->SetDate(QDate(2022, 6, 1));
     QApplication::processEvents();
     out << "date range change: " << Ms(t) << " ms (" << window.Model()->rowCount() << " left)\n";
     return 0;

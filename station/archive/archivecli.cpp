@@ -62,11 +62,6 @@ QString Cell(const QString& text, qsizetype width, bool right = false) {
     return right ? pad + cut : cut + pad;
 }
 
-// A date and time as the report writes them.
-QString DateText(const QDateTime& t, const QLocale& locale) {
-    return station::LocaleSettings(locale).DateTimeText(t);
-}
-
 int OpenForReading(ResultsDatabase& db, const ArchiveConfig& config, QTextStream& err,
                    bool* missing) {
     *missing = !QFileInfo::exists(config.databasePath);
@@ -81,6 +76,12 @@ int OpenForReading(ResultsDatabase& db, const ArchiveConfig& config, QTextStream
 }
 
 }  // namespace
+
+// A date and time as the report writes them: the locale's short date, a blank and its long time
+// (without a time zone); the time left out when it is midnight to the second.
+QString DateText(const QDateTime& t, const QLocale& locale) {
+    return station::LocaleSettings(locale).DateTimeText(t);
+}
 
 QStringList ListHeading() {
     return {QStringLiteral("№"),         QStringLiteral("Дата ПФО"), QStringLiteral("Код"),

@@ -32,6 +32,9 @@ int RunArchiveCommand(const QStringList& arguments);
 // The pieces of the listing and of the report, for every store of examinations.
 // Text typed at the station, safe to print on a terminal.
 QString Printable(const QString& text);
+// A date and time as the listing and the report write them: the locale's short date and its
+// long time without a time zone; the time left out at midnight to the second.
+QString DateText(const QDateTime& t, const QLocale& locale);
 QStringList ListHeading();
 QStringList ListRow(const ExamRecord& record, const QLocale& locale);
 void PrintListing(const QStringList& heading, const std::vector<QStringList>& rows,

@@ -37,10 +37,9 @@ QString AgeText(qint64 seconds) {
     return QStringLiteral("%1 с").arg(seconds);
 }
 
+// A moment kept in UTC as --list writes its dates, in local time.
 QString MomentText(const QDateTime& utc, const QLocale& locale) {
-    const QDateTime local = utc.toLocalTime();
-    return locale.toString(local.date(), QLocale::ShortFormat) + u' ' +
-           locale.toString(local.time(), QLocale::LongFormat);
+    return archive::DateText(utc.toLocalTime(), locale);
 }
 
 int Status(const CentralConfig& config, const archive::ArchiveConfig& archiveConfig,
@@ -111,7 +110,7 @@ int Status(const CentralConfig& config, const archive::ArchiveConfig& archiveCon
             const QDateTime localNow = QDateTime::currentDateTime();
             const QDateTime wallNow(localNow.date(), localNow.time(), Qt::UTC);
             out << QStringLiteral("Самое старое из них: от %1, ждёт %2.\n")
-                       .arg(backlog.oldestIdentifiedAt->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                       .arg(archive::DateText(*backlog.oldestIdentifiedAt, locale),
                             AgeText(backlog.oldestIdentifiedAt->secsTo(wallNow)));
         }
     } else {

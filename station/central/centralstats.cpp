@@ -4,8 +4,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 #include "connection.h"
-#include "exam/outcome.h"
 #include "station/sqlbase/sqlbase.h"
 
 namespace central {
@@ -14,19 +15,18 @@ namespace {
 
 using sqlbase::ErrorText;
 
-// A task is right and answered as the score counts it (exam/outcome.h).
-QString Right() { return QString::fromStdString(exam::RightSql("t.answer", "t.answer_key")); }
-QString Answered() { return QString::fromStdString(exam::AnsweredSql("t.answer", "t.answer_key")); }
-
 // The group: of every code's completed examinations, the first (by the time of identification,
-// then the centre's number) counts; the others are retests. The filter narrows both. The score
-// is the one stored with the completed examination.
+// then the centre's number) counts; the others are retests. The filter narrows both. Each
+// examination is read through its summary: the score, the tasks right as bits, the seconds of
+// each task answered (none where it was not); one row per examination, and each statement below
+// reads them once, with nothing kept in between.
 constexpr const char* GroupCte = R"(
     WITH firsts AS (
         SELECT DISTINCT ON (code) id FROM examination WHERE status = 'complete'
         ORDER BY code, identified_at, id),
     picked AS (
-        SELECT e.id, e.identified_at, e.correct, e.id IN (SELECT id FROM firsts) AS first
+        SELECT e.identified_at, e.summary_score, e.summary_right, %1,
+            e.id IN (SELECT id FROM firsts) AS first
         FROM examination e
         WHERE e.status = 'complete'
             AND (CAST(:from AS timestamp) IS NULL OR e.identified_at >= CAST(:from2 AS timestamp))
@@ -34,35 +34,62 @@ constexpr const char* GroupCte = R"(
                  OR e.identified_at < CAST(:to2 AS timestamp) + interval '1 day')
             AND (:text = '' OR strpos(lower(e.code COLLATE "und-x-icu"), :text2) > 0
                  OR strpos(lower(e.name COLLATE "und-x-icu"), :text3) > 0
-                 OR strpos(lower(e.station_name COLLATE "und-x-icu"), :text4) > 0)),
-    grp AS (
-        SELECT p.id, p.identified_at, COALESCE(p.correct,
-            (SELECT count(*) FROM task_result t WHERE t.examination_id = p.id AND %1)) AS score
-        FROM picked p WHERE p.first)
+                 OR strpos(lower(e.station_name COLLATE "und-x-icu"), :text4) > 0))
 )";
 
-// The examinees of each score; the retests left out and the dates of the group.
+// Per score, of the group (first) and of the retests: the examinations, per task those right,
+// and the dates of the first and the last.
 constexpr const char* ScoresQuery = R"(
-    SELECT 0, CAST(score AS bigint), count(*), NULL::bigint, NULL::bigint FROM grp GROUP BY score
-    UNION ALL
-    SELECT 1, (SELECT count(*) FROM picked WHERE NOT first), count(*),
+    SELECT first, summary_score, count(*), CAST(ARRAY[%1] AS text),
         CAST(EXTRACT(EPOCH FROM min(identified_at)) * 1000 AS bigint),
-        CAST(EXTRACT(EPOCH FROM max(identified_at)) * 1000 AS bigint) FROM grp
+        CAST(EXTRACT(EPOCH FROM max(identified_at)) * 1000 AS bigint)
+    FROM picked GROUP BY first, summary_score
 )";
 
-// Per task and score the right answers (kind 0), per task the answered ones and their seconds
-// (kind 1).
-constexpr const char* TasksQuery = R"(
-    , cells AS MATERIALIZED (
-        SELECT t.task, g.score, %1 AS is_right, %2 AS is_answered, t.seconds
-        FROM grp g JOIN task_result t ON t.examination_id = g.id
-        WHERE t.task BETWEEN 1 AND %3)
-    SELECT 0, task, score, count(*) FILTER (WHERE is_right), NULL::double precision, NULL::double precision
-    FROM cells GROUP BY task, score
-    UNION ALL
-    SELECT 1, task, NULL, count(*), avg(seconds), percentile_cont(0.5) WITHIN GROUP (ORDER BY seconds)
-    FROM cells WHERE is_answered GROUP BY task
+// Of the group, per task: those who answered, the mean and the median of their seconds.
+constexpr const char* TimesQuery = R"(
+    SELECT CAST(ARRAY[%1] AS text), CAST(ARRAY[%2] AS text), CAST(ARRAY[%3] AS text)
+    FROM picked WHERE first
 )";
+
+struct Queries {
+    QString scores, times;
+};
+
+Queries QueryTexts(int tasks) {
+    QStringList columns, right, answered, mean, median;
+    for (int k = 1; k <= tasks; ++k) {
+        const QString seconds = QStringLiteral("summary_seconds_%1").arg(k);
+        columns << QStringLiteral("e.") + seconds;
+        right << QStringLiteral("sum((summary_right >> %1) & 1)").arg(k - 1);
+        answered << QStringLiteral("count(%1)").arg(seconds);
+        mean << QStringLiteral("avg(%1)").arg(seconds);
+        median << QStringLiteral("percentile_cont(0.5) WITHIN GROUP (ORDER BY %1)").arg(seconds);
+    }
+    const QString comma = QStringLiteral(", ");
+    const QString cte = QString::fromLatin1(GroupCte).arg(columns.join(comma));
+    return {cte + QString::fromLatin1(ScoresQuery).arg(right.join(comma)),
+            cte + QString::fromLatin1(TimesQuery).arg(answered.join(comma), mean.join(comma), median.join(comma))};
+}
+
+// An SQL array as text ("{1,2.5,NULL}"): its elements, none for NULL; false when it has not
+// `size` elements or one is no number.
+bool ParseArray(const QString& text, qsizetype size, std::vector<std::optional<double>>& values) {
+    values.clear();
+    if (!text.startsWith(u'{') || !text.endsWith(u'}')) return false;
+    const QStringList parts = text.mid(1, text.size() - 2).split(u',');
+    if (parts.size() != size) return false;
+    for (const QString& part : parts) {
+        if (part == QLatin1String("NULL")) {
+            values.emplace_back();
+            continue;
+        }
+        bool ok = false;
+        values.emplace_back(part.toDouble(&ok));
+        if (!ok) return false;
+    }
+    return true;
+}
 
 void BindFilter(QSqlQuery& q, const CentralGroupFilter& filter) {
     const QVariant none(QMetaType::fromType<QString>());
@@ -81,48 +108,55 @@ void BindFilter(QSqlQuery& q, const CentralGroupFilter& filter) {
 }
 
 QString Read(QSqlDatabase& db, const CentralGroupFilter& filter, CentralGroup& group) {
-    const QString cte = QString::fromLatin1(GroupCte).arg(Right());
+    exam::GroupCounts& counts = group.counts;
+    const auto tasks = static_cast<qsizetype>(counts.tasks);
+    const Queries queries = QueryTexts(counts.tasks);
+    const QString malformed = QStringLiteral("сервер прислал счёт группы не в том виде");
+    std::vector<std::optional<double>> values;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(cte + QString::fromLatin1(ScoresQuery))) return ErrorText(q.lastError());
-    BindFilter(q, filter);
-    if (!q.exec()) return ErrorText(q.lastError());
-    exam::GroupCounts& counts = group.counts;
-    while (q.next()) {
-        if (q.value(0).toInt() == 0) {
-            const qint64 score = q.value(1).toLongLong();
-            if (score < 0 || score > counts.tasks) return QStringLiteral("балл %1 вне шкалы").arg(score);
-            counts.byScore[static_cast<std::size_t>(score)] = q.value(2).toInt();
-            counts.examinees += q.value(2).toInt();
-        } else {
-            group.retests = q.value(1).toInt();
-            if (!q.value(3).isNull()) {
-                group.first = QDateTime::fromMSecsSinceEpoch(q.value(3).toLongLong(), Qt::UTC).date();
-                group.last = QDateTime::fromMSecsSinceEpoch(q.value(4).toLongLong(), Qt::UTC).date();
-            }
-        }
-    }
-    if (q.lastError().isValid()) return ErrorText(q.lastError());
 
-    if (!q.prepare(cte + QString::fromLatin1(TasksQuery)
-                             .arg(Right(), Answered())
-                             .arg(counts.tasks)))
-        return ErrorText(q.lastError());
+    if (!q.prepare(queries.scores)) return ErrorText(q.lastError());
     BindFilter(q, filter);
     if (!q.exec()) return ErrorText(q.lastError());
+    std::optional<qint64> first, last;
     while (q.next()) {
-        const auto task = static_cast<std::size_t>(q.value(1).toInt());
-        if (q.value(0).toInt() == 0) {
-            const qint64 score = q.value(2).toLongLong();
-            if (score < 0 || score > counts.tasks) return QStringLiteral("балл %1 вне шкалы").arg(score);
-            counts.rightByScore[task][static_cast<std::size_t>(score)] = q.value(3).toInt();
-        } else {
-            counts.answered[task] = q.value(3).toInt();
-            if (!q.value(4).isNull()) counts.meanSeconds[task] = q.value(4).toDouble();
-            if (!q.value(5).isNull()) counts.medianSeconds[task] = q.value(5).toDouble();
+        const int examinations = q.value(2).toInt();
+        if (!q.value(0).toBool()) {
+            group.retests += examinations;
+            continue;
         }
+        if (q.value(1).isNull())
+            return QStringLiteral("у завершённого обследования нет сводки заданий; обновите таблицы "
+                                  "командой «orvid-figure --central-init» от имени владельца базы");
+        const qint64 score = q.value(1).toLongLong();
+        if (score < 0 || score > counts.tasks) return QStringLiteral("балл %1 вне шкалы").arg(score);
+        const auto s = static_cast<std::size_t>(score);
+        counts.byScore[s] = examinations;
+        counts.examinees += examinations;
+        if (!ParseArray(q.value(3).toString(), tasks, values)) return malformed;
+        for (std::size_t k = 1; k <= values.size(); ++k)
+            counts.rightByScore[k][s] = static_cast<std::int32_t>(values[k - 1].value_or(0));
+        first = std::min(first.value_or(q.value(4).toLongLong()), q.value(4).toLongLong());
+        last = std::max(last.value_or(q.value(5).toLongLong()), q.value(5).toLongLong());
     }
     if (q.lastError().isValid()) return ErrorText(q.lastError());
+    if (first) {
+        group.first = QDateTime::fromMSecsSinceEpoch(*first, Qt::UTC).date();
+        group.last = QDateTime::fromMSecsSinceEpoch(*last, Qt::UTC).date();
+    }
+
+    if (!q.prepare(queries.times)) return ErrorText(q.lastError());
+    BindFilter(q, filter);
+    if (!q.exec()) return ErrorText(q.lastError());
+    if (!q.next()) return q.lastError().isValid() ? ErrorText(q.lastError()) : malformed;
+    if (!ParseArray(q.value(0).toString(), tasks, values)) return malformed;
+    for (std::size_t k = 1; k <= values.size(); ++k)
+        counts.answered[k] = static_cast<std::int32_t>(values[k - 1].value_or(0));
+    if (!ParseArray(q.value(1).toString(), tasks, values)) return malformed;
+    for (std::size_t k = 1; k <= values.size(); ++k) counts.meanSeconds[k] = values[k - 1];
+    if (!ParseArray(q.value(2).toString(), tasks, values)) return malformed;
+    for (std::size_t k = 1; k <= values.size(); ++k) counts.medianSeconds[k] = values[k - 1];
     return {};
 }
 
@@ -142,7 +176,7 @@ QString ReadCentralGroup(const QString& connectionText, const CentralGroupFilter
             QSqlQuery q(db);
             if (!q.exec(QStringLiteral("SET TIME ZONE 'UTC'"))) error = ErrorText(q.lastError());
         }
-        // Both statements see the same snapshot.
+        // Both statements read the same snapshot.
         if (error.isEmpty() && !db.transaction()) error = ErrorText(db.lastError());
         if (error.isEmpty()) {
             QSqlQuery set(db);

@@ -11,6 +11,7 @@
 
 #include "connection.h"
 #include "exam/constants.h"
+#include "exam/outcome.h"
 #include "station/sqlbase/sqlbase.h"
 
 namespace central {
@@ -127,7 +128,56 @@ const std::vector<std::vector<const char*>> SchemaSteps = {
         R"(CREATE POLICY report_line_change ON report_line FOR UPDATE
             USING (orvid_examination_mine(examination_id)) WITH CHECK (orvid_examination_mine(examination_id)))",
     },
+    {
+        // What the statistics of a group read of each examination, in its own row, so that
+        // counting a group reads one row per examination instead of twenty: the number of right
+        // answers, the tasks right as bits (task k is bit k - 1), and the seconds of each task
+        // answered (none where it was not). A delivery writes it with the examination (a
+        // station's login may not read task rows back); the examinations the centre holds
+        // already get theirs from their task rows as this step ends (SummaryFromTasks).
+        R"(ALTER TABLE examination
+            ADD COLUMN summary_score integer,
+            ADD COLUMN summary_right integer,
+            ADD COLUMN summary_seconds_1 double precision, ADD COLUMN summary_seconds_2 double precision,
+            ADD COLUMN summary_seconds_3 double precision, ADD COLUMN summary_seconds_4 double precision,
+            ADD COLUMN summary_seconds_5 double precision, ADD COLUMN summary_seconds_6 double precision,
+            ADD COLUMN summary_seconds_7 double precision, ADD COLUMN summary_seconds_8 double precision,
+            ADD COLUMN summary_seconds_9 double precision, ADD COLUMN summary_seconds_10 double precision,
+            ADD COLUMN summary_seconds_11 double precision, ADD COLUMN summary_seconds_12 double precision,
+            ADD COLUMN summary_seconds_13 double precision, ADD COLUMN summary_seconds_14 double precision,
+            ADD COLUMN summary_seconds_15 double precision, ADD COLUMN summary_seconds_16 double precision,
+            ADD COLUMN summary_seconds_17 double precision, ADD COLUMN summary_seconds_18 double precision,
+            ADD COLUMN summary_seconds_19 double precision, ADD COLUMN summary_seconds_20 double precision)",
+        // Each code's completed examinations in order: the first of them counts in a group.
+        "CREATE INDEX examination_code_complete ON examination (code, identified_at, id) WHERE status = 'complete'",
+    },
 };
+
+static_assert(exam::TaskCount == 20, "the summary has a column of seconds for each of the 20 tasks");
+
+// The version whose step adds the summary.
+constexpr int SummaryVersion = 4;
+
+QString SecondsColumn(int task) { return QStringLiteral("summary_seconds_%1").arg(task); }
+
+// The summary's columns: the score, the tasks right, the seconds of tasks 1..20.
+QStringList SummaryColumns() {
+    QStringList columns{QStringLiteral("summary_score"), QStringLiteral("summary_right")};
+    for (int k = 1; k <= exam::TaskCount; ++k) columns << SecondsColumn(k);
+    return columns;
+}
+
+// Each examination's summary from its task rows by the score's rule (exam/outcome.h).
+QString SummaryFromTasks() {
+    const QString right = QString::fromStdString(exam::RightSql("t.answer", "t.answer_key"));
+    const QString answered = QString::fromStdString(exam::AnsweredSql("t.answer", "t.answer_key"));
+    QStringList values{QStringLiteral("count(*) FILTER (WHERE %1)").arg(right),
+                       QStringLiteral("COALESCE(bit_or(1 << (t.task - 1)) FILTER (WHERE %1), 0)").arg(right)};
+    for (int k = 1; k <= exam::TaskCount; ++k)
+        values << QStringLiteral("max(t.seconds) FILTER (WHERE t.task = %1 AND %2)").arg(k).arg(answered);
+    return QStringLiteral("UPDATE examination e SET (%1) = (SELECT %2 FROM task_result t WHERE t.examination_id = e.id)")
+        .arg(SummaryColumns().join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+}
 
 // The identity a station keeps its acknowledgements under: the centre's own number and the
 // database's. A copy of the database (CREATE DATABASE ... TEMPLATE, a restored dump) is another
@@ -163,11 +213,11 @@ constexpr const char* UpdateExam = R"(
 constexpr const char* InsertExam = R"(
     INSERT INTO examination (station_id, local_id, station_name, revision, code, name,
         identified_at, instruction_seconds, end_time, status, current_task, correct, answered,
-        mean_seconds, sd_seconds, variation_percent, path_recorded, path_steps, report_lines)
+        mean_seconds, sd_seconds, variation_percent, path_recorded, path_steps, report_lines, %1)
     VALUES (CAST(:station_id AS uuid), :local_id, :station_name, :revision, :code, :name,
         CAST(:identified_at AS timestamp), :instruction_seconds, CAST(:end_time AS timestamp),
         :status, :current_task, :correct, :answered, :mean_seconds, :sd_seconds,
-        :variation_percent, :path_recorded, :path_steps, :report_lines)
+        :variation_percent, :path_recorded, :path_steps, :report_lines, %2)
     ON CONFLICT DO NOTHING
     RETURNING id)";
 
@@ -233,6 +283,32 @@ QString Json(const QJsonArray& rows) {
 }
 
 QString Exact(double value) { return QString::number(value, 'g', 17); }
+
+// The summary's columns as an UPDATE sets them and as an INSERT lists them and its values.
+QString SummarySet() {
+    QStringList set;
+    for (const QString& column : SummaryColumns()) set << column + QStringLiteral(" = :") + column;
+    return QStringLiteral(", ") + set.join(QStringLiteral(", "));
+}
+QString SummaryValues() { return u':' + SummaryColumns().join(QStringLiteral(", :")); }
+
+// Binds the examination's summary, made from the tasks the delivery sends in the same
+// transaction as SummaryFromTasks makes it from the task rows.
+void BindSummary(QSqlQuery& q, const exam::TaskTable& tasks) {
+    int score = 0, right = 0;
+    for (int k = 1; k <= exam::TaskCount; ++k) {
+        const exam::TaskResult& t = tasks[static_cast<std::size_t>(k)];
+        const exam::Outcome outcome = exam::OutcomeOf(k, t.Answer);
+        if (exam::IsRight(outcome)) {
+            ++score;
+            right |= 1 << (k - 1);
+        }
+        q.bindValue(u':' + SecondsColumn(k),
+                    exam::IsAnswered(outcome) ? QVariant(t.Seconds) : QVariant(QMetaType::fromType<double>()));
+    }
+    q.bindValue(QStringLiteral(":summary_score"), score);
+    q.bindValue(QStringLiteral(":summary_right"), right);
+}
 
 const char* SelectExam =
     "SELECT id, CAST(station_id AS text), station_name, local_id, code, name, %1, "
@@ -358,6 +434,7 @@ QString CentralStore::EnsureSchema(bool mayCreate) {
     for (int step = version; step < CurrentSchemaVersion(); ++step) {
         for (const char* statement : SchemaSteps[static_cast<std::size_t>(step)])
             if (!q.exec(QString::fromLatin1(statement))) return fail(q.lastError());
+        if (step + 1 == SummaryVersion && !q.exec(SummaryFromTasks())) return fail(q.lastError());
         q.prepare(QStringLiteral("INSERT INTO orvid_schema_version (version) VALUES (:version)"));
         q.bindValue(QStringLiteral(":version"), step + 1);
         if (!q.exec()) return fail(q.lastError());
@@ -412,10 +489,11 @@ QString CentralStore::Deliver(const QUuid& stationId, const QString& stationName
         q.bindValue(QStringLiteral(":path_recorded"), r.pathRecorded);
         q.bindValue(QStringLiteral(":path_steps"), static_cast<int>(r.path.size()));
         q.bindValue(QStringLiteral(":report_lines"), static_cast<int>(r.report.size()));
+        BindSummary(q, r.tasks);
     };
     QSqlQuery update(db), insert(db);
-    update.prepare(QString::fromLatin1(UpdateExam).arg(QLatin1String(ExamColumns)));
-    insert.prepare(QString::fromLatin1(InsertExam));
+    update.prepare(QString::fromLatin1(UpdateExam).arg(QLatin1String(ExamColumns) + SummarySet()));
+    insert.prepare(QString::fromLatin1(InsertExam).arg(SummaryColumns().join(QStringLiteral(", ")), SummaryValues()));
     const auto runUpdate = [&]() -> bool {
         bind(update);
         update.bindValue(QStringLiteral(":revision2"), r.revision);
@@ -490,6 +568,13 @@ QString CentralStore::Deliver(const QUuid& stationId, const QString& stationName
         return text;
     }
     if (outcome) *outcome = Delivered::Stored;
+    return {};
+}
+
+QString CentralStore::RefreshSummaries() {
+    if (!m_open) return QStringLiteral("нет связи с центральным хранилищем");
+    QSqlQuery q(m_connection.Db());
+    if (!q.exec(SummaryFromTasks())) return ErrorText(q.lastError());
     return {};
 }
 

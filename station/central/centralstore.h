@@ -62,6 +62,11 @@ public:
     // The examination with the centre's number `id`, with its report.
     QString Load(qint64 id, std::optional<CentralExam>& exam);
 
+    // Writes every examination's summary (what the statistics of a group read) anew from its
+    // task rows, as the upgrade of the tables that brought the summary did. Needs a login that
+    // may read the task rows: the owner's, not a station's.
+    QString RefreshSummaries();
+
 private:
     QString EnsureSchema(bool mayCreate);
     QString ReadCentre();

@@ -7,7 +7,9 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 #include "exam/constants.h"
 #include "examprogress.h"
@@ -33,7 +35,24 @@ QFont Sized(const QFont& font, double em, bool bold = false) {
     return f;
 }
 
+QFontMetricsF Metrics(const QFont& font, QPaintDevice* device) {
+    return device ? QFontMetricsF(font, device) : QFontMetricsF(font);
+}
+
 bool IsFinished(const archive::ExamRecord& r) { return r.status == archive::ExamStatus::Complete; }
+
+// How an answer shows: by its outcome once the examination has ended, only as an answer while it
+// is still in progress.
+enum class Mark { Right, Wrong, Unanswered, Answered };
+
+Mark MarkOf(const archive::ExamRecord& r, int task, int answer) {
+    switch (OutcomeOf(task, answer)) {
+        case Outcome::Unanswered: return Mark::Unanswered;
+        case Outcome::Right: return OutcomesShown(r) ? Mark::Right : Mark::Answered;
+        case Outcome::Wrong: return OutcomesShown(r) ? Mark::Wrong : Mark::Answered;
+    }
+    return Mark::Unanswered;
+}
 
 // The mean time of the answered tasks: the stored score where there is one.
 std::optional<double> MeanOfAnswered(const archive::ExamRecord& r) {
@@ -58,58 +77,287 @@ QString Seconds(double value, int decimals) {
     return locale.toString(value, 'f', decimals);
 }
 
-// The chart's title on the left of its top line and a legend of (colour, text, kind) on the right.
+// ---------------------------------------------------------------------------------------------
+// The heading: the chart's title on the left of its top line, the legend on the right, going on
+// in lines below when the two do not fit beside each other.
+
 struct LegendItem {
-    QColor colour;
+    enum Kind { RightBar, WrongBar, NoAnswerBar, AnsweredBar, MeanLine, RightDot, WrongCross, AnsweredDot, EndMark };
+    Kind kind;
     QString text;
-    enum { Box, Line, DashedLine, Dot } kind;
 };
 
-void PaintHeading(QPainter& p, const QRectF& chart, const QFont& font, const QString& title,
-                  const std::vector<LegendItem>& legend) {
+struct Heading {
+    ChartText title;
+    std::vector<std::pair<LegendItem, QRectF>> samples;
+    std::vector<ChartText> texts;
+    double height = 0;
+};
+
+double LineHeight(double em) { return em * 1.4; }
+
+Heading LayOutHeading(const QRectF& chart, const QFont& font, QPaintDevice* device, const QString& title,
+                      const std::vector<LegendItem>& legend) {
     const double em = Em(font);
-    const QRectF line(chart.left(), chart.top(), chart.width(), em * 1.4);
+    const double line = LineHeight(em);
+    const QFontMetricsF titleMetrics = Metrics(Sized(font, em, true), device);
+    const QFontMetricsF small = Metrics(Sized(font, em * 0.85), device);
+    Heading h;
+    const double titleWidth = std::min(chart.width(), titleMetrics.horizontalAdvance(title) + 1);
+    h.title = {title, QRectF(chart.left(), chart.top(), titleWidth, line)};
+    const double sampleWidth = em * 1.2, sampleGap = em * 0.3, itemGap = em * 0.9;
+    // The items in order, a line at a time, each line flush right.
+    std::vector<std::vector<std::pair<LegendItem, double>>> rows(1);
+    double room = chart.width() - titleWidth - em;
+    double used = 0;
+    for (const LegendItem& item : legend) {
+        const double width = sampleWidth + sampleGap + small.horizontalAdvance(item.text) + 1;
+        const double needed = used == 0 ? width : used + itemGap + width;
+        if (needed > room && !(rows.size() > 1 && used == 0)) {
+            rows.emplace_back();
+            room = chart.width();
+            used = width;
+        } else {
+            used = needed;
+        }
+        rows.back().push_back({item, width});
+    }
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        double x = chart.right();
+        const double top = chart.top() + static_cast<double>(r) * line;
+        for (auto it = rows[r].rbegin(); it != rows[r].rend(); ++it) {
+            x -= it->second;
+            const QRectF sample(x, top + line / 2 - em * 0.35, sampleWidth, em * 0.7);
+            h.samples.push_back({it->first, sample});
+            h.texts.push_back({it->first.text, QRectF(x + sampleWidth + sampleGap, top,
+                                                     it->second - sampleWidth - sampleGap, line)});
+            x -= itemGap;
+        }
+    }
+    h.height = line * static_cast<double>(rows.size());
+    return h;
+}
+
+// A cross of two strokes in a white halo, so that it reads over a line.
+void PaintCross(QPainter& p, QPointF at, double half, double width, const QColor& colour) {
+    for (const auto& [pen, w] : {std::pair{QColor(Qt::white), width * 2.0}, std::pair{colour, width}}) {
+        QPen stroke(pen, w);
+        stroke.setCapStyle(Qt::FlatCap);
+        p.setPen(stroke);
+        p.drawLine(at + QPointF(-half, -half), at + QPointF(half, half));
+        p.drawLine(at + QPointF(-half, half), at + QPointF(half, -half));
+    }
+}
+
+void PaintDot(QPainter& p, QPointF at, double radius, double rim, const QColor& colour) {
+    p.setPen(QPen(Qt::white, rim));
+    p.setBrush(colour);
+    p.drawEllipse(at, radius, radius);
+    p.setBrush(Qt::NoBrush);
+}
+
+void PaintEndMark(QPainter& p, QPointF tip, double em) {
+    QPolygonF triangle;
+    triangle << tip << QPointF(tip.x() - em * 0.45, tip.y() - em * 0.7) << QPointF(tip.x() + em * 0.45, tip.y() - em * 0.7);
+    p.setPen(Qt::NoPen);
+    p.setBrush(EndColour);
+    p.drawPolygon(triangle);
+    p.setBrush(Qt::NoBrush);
+}
+
+// A bar of an outcome: right solid and dark, wrong light with dark stripes and a border, none
+// hollow with a grey border; an answer whose outcome is not shown solid grey-blue.
+void PaintBar(QPainter& p, const QRectF& bar, Mark mark, double em) {
+    if (bar.height() <= 0) return;
+    const double border = std::max(1.0, em * 0.1);
+    const QRectF inside = bar.adjusted(border / 2, border / 2, -border / 2, -border / 2);
+    switch (mark) {
+        case Mark::Right: p.fillRect(bar, RightColour); break;
+        case Mark::Answered: p.fillRect(bar, AnsweredColour); break;
+        case Mark::Wrong: {
+            p.fillRect(bar, WrongFillColour);
+            p.save();
+            p.setClipRect(bar, Qt::IntersectClip);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            QPen stripe(WrongColour, std::max(1.0, em * 0.16));
+            stripe.setCapStyle(Qt::FlatCap);
+            p.setPen(stripe);
+            const double step = em * 0.55;
+            for (double d = -bar.height(); d < bar.width(); d += step)
+                p.drawLine(QPointF(bar.left() + d, bar.bottom()), QPointF(bar.left() + d + bar.height(), bar.top()));
+            p.restore();
+            p.setPen(QPen(WrongColour, border));
+            p.drawRect(inside);
+            break;
+        }
+        case Mark::Unanswered:
+            p.fillRect(bar, NoAnswerFillColour);
+            p.setPen(QPen(NoAnswerColour, border));
+            p.drawRect(inside);
+            break;
+    }
+}
+
+void PaintHeading(QPainter& p, const QFont& font, const Heading& h) {
+    const double em = Em(font);
     p.setPen(TextColour);
     p.setFont(Sized(font, em, true));
-    p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, title);
-    const QFont small = Sized(font, em * 0.85);
-    p.setFont(small);
-    const QFontMetricsF metrics(small, p.device());
-    double x = chart.right();
-    for (auto it = legend.rbegin(); it != legend.rend(); ++it) {
-        const double textWidth = metrics.horizontalAdvance(it->text);
-        x -= textWidth;
+    p.drawText(h.title.rect, Qt::AlignLeft | Qt::AlignVCenter, h.title.text);
+    p.setFont(Sized(font, em * 0.85));
+    for (const ChartText& t : h.texts) {
         p.setPen(TextColour);
-        p.drawText(QRectF(x, line.top(), textWidth + 1, line.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   it->text);
-        x -= em * 0.3;
-        const double cy = line.center().y();
-        const QRectF sample(x - em * 1.2, cy - em * 0.35, em * 1.2, em * 0.7);
-        switch (it->kind) {
-            case LegendItem::Box: p.fillRect(sample, it->colour); break;
-            case LegendItem::Line:
-            case LegendItem::DashedLine: {
-                QPen pen(it->colour, em * 0.16);
-                if (it->kind == LegendItem::DashedLine) pen.setStyle(Qt::DashLine);
-                p.setPen(pen);
+        p.drawText(t.rect, Qt::AlignLeft | Qt::AlignVCenter, t.text);
+    }
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    for (const auto& [item, sample] : h.samples) {
+        const double cy = sample.center().y();
+        switch (item.kind) {
+            case LegendItem::RightBar: PaintBar(p, sample, Mark::Right, em); break;
+            case LegendItem::WrongBar: PaintBar(p, sample, Mark::Wrong, em); break;
+            case LegendItem::NoAnswerBar: PaintBar(p, sample, Mark::Unanswered, em); break;
+            case LegendItem::AnsweredBar: PaintBar(p, sample, Mark::Answered, em); break;
+            case LegendItem::MeanLine: {
+                p.setPen(QPen(MeanLineColour, em * 0.16, Qt::DashLine));
                 p.drawLine(QPointF(sample.left(), cy), QPointF(sample.right(), cy));
                 break;
             }
-            case LegendItem::Dot:
-                p.setPen(QPen(Qt::white, em * 0.08));
-                p.setBrush(it->colour);
-                p.drawEllipse(QPointF(sample.center().x(), cy), em * 0.32, em * 0.32);
-                p.setBrush(Qt::NoBrush);
-                break;
+            case LegendItem::RightDot: PaintDot(p, sample.center(), em * 0.32, em * 0.08, RightColour); break;
+            case LegendItem::WrongCross: PaintCross(p, sample.center(), em * 0.28, em * 0.16, WrongColour); break;
+            case LegendItem::AnsweredDot: PaintDot(p, sample.center(), em * 0.32, em * 0.08, AnsweredColour); break;
+            case LegendItem::EndMark: PaintEndMark(p, QPointF(sample.center().x(), cy + em * 0.35), em); break;
         }
-        x = sample.left() - em * 0.9;
     }
+    p.restore();
 }
 
 double NiceStep(double top) {
     for (double step : {1.0, 2.0, 5.0, 10.0, 15.0, 20.0, 30.0, 60.0, 120.0, 300.0, 600.0})
         if (top / step <= 6.0) return step;
     return std::ceil(top / 6.0);
+}
+
+// The plot inside a chart: room for the axis numbers on the left and below, and above it for the
+// mark of the time-out and its note. Its edges lie on whole units, so that the axes are sharp.
+QRectF PlotOf(const QRectF& chart, double em, double headingHeight) {
+    const QRectF plot = chart.adjusted(em * 3.4, headingHeight + em * 1.4, -em * 1.0, -em * 2.0);
+    return QRectF(QPointF(std::round(plot.left()), std::round(plot.top())),
+                  QPointF(std::round(plot.right()), std::round(plot.bottom())));
+}
+
+// The first of the candidates that lies within `area` and meets none of the obstacles.
+std::optional<QRectF> FirstFree(const std::vector<QRectF>& candidates, const std::vector<QRectF>& obstacles,
+                                const QRectF& area) {
+    for (const QRectF& c : candidates) {
+        if (!area.contains(c)) continue;
+        if (std::none_of(obstacles.begin(), obstacles.end(), [&](const QRectF& o) { return o.intersects(c); }))
+            return c;
+    }
+    return std::nullopt;
+}
+
+// Where everything of the task-time chart goes.
+struct TimesLayout {
+    Heading heading;
+    QRectF plot;
+    double top = 10;
+    double slot = 0;
+    std::array<QRectF, exam::TaskCount + 1> bars{};
+    std::optional<double> mean;
+    double meanY = 0;
+    std::optional<QPointF> endTip;  // the tip of the time-out's mark
+    std::optional<ChartText> meanLabel;
+    std::optional<ChartText> endLabel;
+};
+
+QString EndText(const archive::ExamRecord& r) {
+    return IsFinished(r) ? QStringLiteral("время вышло") : QStringLiteral("прервано");
+}
+
+TimesLayout LayOutTimes(const QRectF& chart, const QFont& font, const archive::ExamRecord& r, QPaintDevice* device) {
+    TimesLayout l;
+    const double em = Em(font);
+    l.mean = MeanOfAnswered(r);
+    const QString meanText = l.mean ? QStringLiteral("Tcp = %1 сек").arg(Seconds(*l.mean, 2)) : QString();
+    const bool hasEnd = r.currentTask >= 1 && r.currentTask <= exam::TaskCount &&
+                        r.status != archive::ExamStatus::InProgress;
+    const QString endText = EndText(r);
+    const QString title = QStringLiteral("Время по заданиям, сек");
+    const auto legend = [&](bool meanInPlot, bool endInPlot) {
+        std::vector<LegendItem> items =
+            OutcomesShown(r) ? std::vector<LegendItem>{{LegendItem::RightBar, QStringLiteral("верно")},
+                                                       {LegendItem::WrongBar, QStringLiteral("неверно")},
+                                                       {LegendItem::NoAnswerBar, QStringLiteral("нет ответа")}}
+                             : std::vector<LegendItem>{{LegendItem::AnsweredBar, QStringLiteral("ответ дан")},
+                                                       {LegendItem::NoAnswerBar, QStringLiteral("нет ответа")}};
+        if (l.mean) items.push_back({LegendItem::MeanLine, meanInPlot ? QStringLiteral("Tcp") : meanText});
+        if (hasEnd && !endInPlot) items.push_back({LegendItem::EndMark, endText});
+        return items;
+    };
+    // The plot leaves room for the longest legend, whatever goes into it in the end.
+    const double headingHeight = LayOutHeading(chart, font, device, title, legend(false, false)).height;
+    l.plot = PlotOf(chart, em, headingHeight);
+    const QRectF& plot = l.plot;
+    l.top = SecondsAxisTop(r);
+    l.slot = plot.width() / exam::TaskCount;
+    for (int k = 1; k <= exam::TaskCount; ++k) {
+        const double height = std::clamp(r.tasks[k].Seconds / l.top, 0.0, 1.0) * plot.height();
+        l.bars[k] = QRectF(plot.left() + (k - 1) * l.slot + l.slot * 0.15, plot.bottom() - height, l.slot * 0.7, height);
+    }
+    if (l.mean) l.meanY = plot.bottom() - std::clamp(*l.mean / l.top, 0.0, 1.0) * plot.height();
+
+    // What a note may not cover: the bars, with a little air around them.
+    std::vector<QRectF> obstacles;
+    const double air = em * 0.15;
+    for (int k = 1; k <= exam::TaskCount; ++k)
+        if (l.bars[k].height() > 0) obstacles.push_back(l.bars[k].adjusted(-air, -air, air, air));
+    const QFont noteFont = Sized(font, em * 0.8);
+    const QFontMetricsF note = Metrics(noteFont, device);
+    const double noteHeight = note.height();
+
+    // The time-out's mark just above its task's bar, its note beside the mark.
+    if (hasEnd) {
+        const QRectF& bar = l.bars[r.currentTask];
+        const double cx = bar.center().x();
+        l.endTip = QPointF(cx, bar.top() - em * 0.2);
+        const QRectF mark(cx - em * 0.45, l.endTip->y() - em * 0.7, em * 0.9, em * 0.7);
+        obstacles.push_back(mark.adjusted(-air, -air, air, air));
+        const double w = note.horizontalAdvance(endText) + em * 0.4;
+        std::vector<QRectF> candidates;
+        for (double lift = 0; lift <= plot.height(); lift += noteHeight * 0.5) {
+            const double bottom = mark.top() - em * 0.1 - lift;
+            candidates.push_back({cx - w / 2, bottom - noteHeight, w, noteHeight});
+            if (lift == 0) {
+                candidates.push_back({mark.left() - em * 0.2 - w, mark.center().y() - noteHeight / 2, w, noteHeight});
+                candidates.push_back({mark.right() + em * 0.2, mark.center().y() - noteHeight / 2, w, noteHeight});
+            }
+            candidates.push_back({cx - w, bottom - noteHeight, w, noteHeight});
+            candidates.push_back({cx, bottom - noteHeight, w, noteHeight});
+        }
+        std::vector<QRectF> blocked = obstacles;
+        if (l.mean) blocked.push_back(QRectF(plot.left(), l.meanY - em * 0.3, plot.width(), em * 0.6));
+        // Within the plot and the strip above it.
+        const QRectF area = plot.adjusted(0, -em * 1.35, 0, 0);
+        if (const auto at = FirstFree(candidates, blocked, area)) {
+            l.endLabel = ChartText{endText, *at};
+            obstacles.push_back(*at);
+        }
+    }
+
+    // The mean's value just above (or below) its line, from the right, where no bar is.
+    if (l.mean) {
+        const double w = note.horizontalAdvance(meanText) + em * 0.4;
+        std::vector<QRectF> candidates;
+        for (const bool above : {true, false}) {
+            const double y = above ? l.meanY - em * 0.25 - noteHeight : l.meanY + em * 0.25;
+            for (double x = plot.right() - em * 0.2 - w; x >= plot.left() + em * 0.2; x -= l.slot / 2)
+                candidates.push_back({x, y, w, noteHeight});
+        }
+        if (const auto at = FirstFree(candidates, obstacles, plot)) l.meanLabel = ChartText{meanText, *at};
+    }
+
+    l.heading = LayOutHeading(chart, font, device, title, legend(l.meanLabel.has_value(), l.endLabel.has_value()));
+    return l;
 }
 
 }  // namespace
@@ -123,18 +371,6 @@ QColor ColourOf(Outcome outcome) {
     return NoAnswerColour;
 }
 
-// While the examination is in progress an answer is only an answer: no right or wrong colour.
-static QColor ShownColourOf(const archive::ExamRecord& record, int task, int answer) {
-    const Outcome outcome = OutcomeOf(task, answer);
-    if (!OutcomesShown(record) && outcome != Outcome::Unanswered) return AnsweredColour;
-    return ColourOf(outcome);
-}
-
-QRectF PlotArea(const QRectF& chart, const QFont& font) {
-    const double em = Em(font);
-    return chart.adjusted(em * 3.4, em * 2.8, -em * 1.0, -em * 2.0);
-}
-
 double SecondsAxisTop(const archive::ExamRecord& record) {
     double longest = 0;
     for (int k = 1; k <= exam::TaskCount; ++k) longest = std::max(longest, record.tasks[k].Seconds);
@@ -143,87 +379,70 @@ double SecondsAxisTop(const archive::ExamRecord& record) {
     return std::ceil(longest / step) * step;
 }
 
+std::vector<ChartText> TaskTimesTexts(const QRectF& chart, const QFont& font, const archive::ExamRecord& record,
+                                      QPaintDevice* device) {
+    const TimesLayout l = LayOutTimes(chart, font, record, device);
+    std::vector<ChartText> texts{l.heading.title};
+    texts.insert(texts.end(), l.heading.texts.begin(), l.heading.texts.end());
+    if (l.meanLabel) texts.push_back(*l.meanLabel);
+    if (l.endLabel) texts.push_back(*l.endLabel);
+    return texts;
+}
+
 void PaintTaskTimes(QPainter& p, const QRectF& chart, const QFont& font,
                     const archive::ExamRecord& record) {
     p.save();
     const double em = Em(font);
-    const QRectF plot = PlotArea(chart, font);
-    const std::optional<double> mean = MeanOfAnswered(record);
-    std::vector<LegendItem> legend =
-        OutcomesShown(record)
-            ? std::vector<LegendItem>{{RightColour, QStringLiteral("верно"), LegendItem::Box},
-                                      {WrongColour, QStringLiteral("неверно"), LegendItem::Box},
-                                      {NoAnswerColour, QStringLiteral("нет ответа"), LegendItem::Box}}
-            : std::vector<LegendItem>{{AnsweredColour, QStringLiteral("ответ дан"), LegendItem::Box},
-                                      {NoAnswerColour, QStringLiteral("нет ответа"), LegendItem::Box}};
-    if (mean) legend.push_back({MeanLineColour, QStringLiteral("Tcp"), LegendItem::DashedLine});
-    PaintHeading(p, chart, font, QStringLiteral("Время по заданиям, сек"), legend);
+    const TimesLayout l = LayOutTimes(chart, font, record, p.device());
+    const QRectF& plot = l.plot;
+    PaintHeading(p, font, l.heading);
 
     // The seconds axis with its grid.
-    const double top = SecondsAxisTop(record);
-    const double step = NiceStep(top);
+    const double step = NiceStep(l.top);
     const QFont small = Sized(font, em * 0.85);
     p.setFont(small);
     p.setRenderHint(QPainter::Antialiasing, false);
-    for (double s = 0; s <= top + 1e-9; s += step) {
-        const double y = plot.bottom() - s / top * plot.height();
+    for (double s = 0; s <= l.top + 1e-9; s += step) {
+        const double y = plot.bottom() - s / l.top * plot.height();
         p.setPen(QPen(GridColour, 0));
         if (s > 0) p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         p.setPen(TextColour);
         p.drawText(QRectF(chart.left(), y - em, plot.left() - chart.left() - em * 0.4, em * 2),
                    Qt::AlignRight | Qt::AlignVCenter, Seconds(s, 0));
     }
+    p.drawText(QRectF(chart.left(), plot.bottom() + em * 0.2, plot.left() - chart.left() - em * 0.4, em * 1.2),
+               Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("№"));
 
-    // One bar per task, its height the seconds spent on it.
-    const double slot = plot.width() / exam::TaskCount;
+    // One bar per task, its height the seconds spent on it; the task numbers below.
     const int endTask = record.currentTask;
     for (int k = 1; k <= exam::TaskCount; ++k) {
-        const exam::TaskResult& t = record.tasks[k];
-        const double left = plot.left() + (k - 1) * slot;
-        const double height = std::clamp(t.Seconds / top, 0.0, 1.0) * plot.height();
-        const QRectF bar(left + slot * 0.15, plot.bottom() - height, slot * 0.7, height);
-        if (height > 0) p.fillRect(bar, ShownColourOf(record, k, t.Answer));
-        p.setPen(k == endTask ? EndColour : TextColour);
-        p.setFont(Sized(font, em * 0.85, k == endTask));
-        p.drawText(QRectF(left, plot.bottom() + em * 0.2, slot, em * 1.2), Qt::AlignCenter,
+        PaintBar(p, l.bars[k], MarkOf(record, k, record.tasks[k].Answer), em);
+        const bool end = l.endTip && k == endTask;
+        p.setPen(end ? EndColour : TextColour);
+        p.setFont(Sized(font, em * 0.85, end));
+        p.drawText(QRectF(plot.left() + (k - 1) * l.slot, plot.bottom() + em * 0.2, l.slot, em * 1.2), Qt::AlignCenter,
                    QString::number(k));
     }
 
     p.setRenderHint(QPainter::Antialiasing, true);
-    // The task on screen when the test ended: a mark above its bar.
-    if (endTask >= 1 && endTask <= exam::TaskCount &&
-        record.status != archive::ExamStatus::InProgress) {
-        const double cx = plot.left() + (endTask - 0.5) * slot;
-        const double barTop = plot.bottom() -
-                              std::clamp(record.tasks[endTask].Seconds / top, 0.0, 1.0) * plot.height();
-        const double tip = std::max(plot.top() + em * 0.9, barTop - em * 0.25);
-        QPolygonF triangle;
-        triangle << QPointF(cx, tip) << QPointF(cx - em * 0.45, tip - em * 0.7)
-                 << QPointF(cx + em * 0.45, tip - em * 0.7);
-        p.setPen(Qt::NoPen);
-        p.setBrush(EndColour);
-        p.drawPolygon(triangle);
-        p.setBrush(Qt::NoBrush);
+    const QFont noteFont = Sized(font, em * 0.8);
+    if (l.endTip) PaintEndMark(p, *l.endTip, em);
+    if (l.endLabel) {
         p.setPen(EndColour);
-        p.setFont(Sized(font, em * 0.8));
-        const QString label = IsFinished(record) ? QStringLiteral("время вышло")
-                                                 : QStringLiteral("прервано");
-        const double width = QFontMetricsF(p.font(), p.device()).horizontalAdvance(label) + em;
-        const double lx = std::clamp(cx - width / 2, plot.left(), plot.right() - width);
-        p.drawText(QRectF(lx, tip - em * 1.9, width, em * 1.1), Qt::AlignCenter, label);
+        p.setFont(noteFont);
+        p.drawText(l.endLabel->rect, Qt::AlignCenter, l.endLabel->text);
     }
 
     // The mean time of the answered tasks.
-    if (mean) {
-        const double y = plot.bottom() - std::clamp(*mean / top, 0.0, 1.0) * plot.height();
+    if (l.mean) {
         QPen pen(MeanLineColour, em * 0.14, Qt::DashLine);
         p.setPen(pen);
-        p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        p.setFont(Sized(font, em * 0.8));
+        p.drawLine(QPointF(plot.left(), l.meanY), QPointF(plot.right(), l.meanY));
+    }
+    if (l.meanLabel) {
+        p.setFont(noteFont);
         p.setPen(MeanLineColour);
-        p.drawText(QRectF(plot.left(), y - em * 1.2, plot.width() - em * 0.2, em * 1.1),
-                   Qt::AlignRight | Qt::AlignBottom,
-                   QStringLiteral("Tcp = %1 сек").arg(Seconds(*mean, 2)));
+        p.drawText(l.meanLabel->rect, Qt::AlignCenter, l.meanLabel->text);
     }
 
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -233,26 +452,44 @@ void PaintTaskTimes(QPainter& p, const QRectF& chart, const QFont& font,
     p.restore();
 }
 
+namespace {
+
 QPointF PathPoint(const QRectF& plot, std::int64_t ms, int task) {
     const double t = std::clamp(static_cast<double>(ms), 0.0, static_cast<double>(exam::TestDurationMs));
     return {plot.left() + t / exam::TestDurationMs * plot.width(),
             plot.bottom() - (task - 0.5) / exam::TaskCount * plot.height()};
 }
 
+// Where the path ends: at the time-out for a finished test; otherwise at its last step or at the
+// time charged to the tasks, whichever is later (a test left between two steps was left at the
+// time its tasks were charged for).
+std::int64_t PathEndMs(const archive::ExamRecord& r) {
+    if (IsFinished(r)) return exam::TestDurationMs;
+    std::int64_t end = 0;
+    for (const exam::PathStep& s : r.path) end = std::max(end, s.ms);
+    double charged = 0;
+    for (int k = 1; k <= exam::TaskCount; ++k) charged += std::max(0.0, r.tasks[k].Seconds);
+    end = std::max(end, static_cast<std::int64_t>(std::llround(charged * 1000.0)));
+    return std::min<std::int64_t>(end, exam::TestDurationMs);
+}
+
+}  // namespace
+
 void PaintPath(QPainter& p, const QRectF& chart, const QFont& font,
                const archive::ExamRecord& record) {
     p.save();
     const double em = Em(font);
-    const QRectF plot = PlotArea(chart, font);
-    PaintHeading(p, chart, font, QStringLiteral("Путь по заданиям"),
-                 OutcomesShown(record)
-                     ? std::vector<LegendItem>{{PathColour, QStringLiteral("задание на экране"), LegendItem::Line},
-                                               {RightColour, QStringLiteral("ответ верный"), LegendItem::Dot},
-                                               {WrongColour, QStringLiteral("неверный"), LegendItem::Dot}}
-                     : std::vector<LegendItem>{{PathColour, QStringLiteral("задание на экране"), LegendItem::Line},
-                                               {AnsweredColour, QStringLiteral("ответ"), LegendItem::Dot}});
+    // The line needs no legend: the vertical axis says what it shows.
+    const Heading heading = LayOutHeading(
+        chart, font, p.device(), QStringLiteral("Путь по заданиям"),
+        OutcomesShown(record) ? std::vector<LegendItem>{{LegendItem::RightDot, QStringLiteral("ответ верный")},
+                                                        {LegendItem::WrongCross, QStringLiteral("неверный")}}
+                              : std::vector<LegendItem>{{LegendItem::AnsweredDot, QStringLiteral("ответ")}});
+    const QRectF plot = PlotOf(chart, em, heading.height).adjusted(0, -std::round(em * 0.6), 0, 0);
+    PaintHeading(p, font, heading);
 
     const QFont small = Sized(font, em * 0.85);
+    const QFontMetricsF smallMetrics = Metrics(small, p.device());
     p.setFont(small);
     p.setRenderHint(QPainter::Antialiasing, false);
     // Tasks upwards, a light line for each.
@@ -266,7 +503,15 @@ void PaintPath(QPainter& p, const QRectF& chart, const QFont& font,
                        Qt::AlignRight | Qt::AlignVCenter, QString::number(k));
         }
     }
-    // The test's seven minutes across, a mark each minute.
+    // The vertical axis's caption, along it.
+    p.save();
+    p.setPen(TextColour);
+    p.translate(chart.left() + em * 0.1, plot.center().y());
+    p.rotate(-90);
+    p.drawText(QRectF(-plot.height() / 2, 0, plot.height(), em * 1.1), Qt::AlignCenter,
+               QStringLiteral("задание на экране"));
+    p.restore();
+    // The test's seven minutes across, a mark each minute; the unit left of the first number.
     for (int s = 0; s <= static_cast<int>(exam::TestDurationMs / 1000); s += 60) {
         const double x = PathPoint(plot, s * 1000LL, 1).x();
         p.setPen(QPen(GridColour, 0));
@@ -275,7 +520,8 @@ void PaintPath(QPainter& p, const QRectF& chart, const QFont& font,
         p.drawText(QRectF(x - em * 2, plot.bottom() + em * 0.2, em * 4, em * 1.2), Qt::AlignCenter,
                    QString::number(s));
     }
-    p.drawText(QRectF(chart.left(), plot.bottom() + em * 0.2, plot.left() - chart.left() - em * 0.4,
+    const double zeroHalf = smallMetrics.horizontalAdvance(QStringLiteral("0")) / 2;
+    p.drawText(QRectF(chart.left(), plot.bottom() + em * 0.2, plot.left() - zeroHalf - em * 0.4 - chart.left(),
                       em * 1.2),
                Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("сек"));
     p.setPen(QPen(AxisColour, 0));
@@ -295,10 +541,7 @@ void PaintPath(QPainter& p, const QRectF& chart, const QFont& font,
 
     // The task on screen as a step line: it starts at task 1 when the test starts, and each move
     // changes the task from that moment on.
-    std::int64_t lastMs = 0;
-    for (const exam::PathStep& s : record.path) lastMs = std::max(lastMs, s.ms);
-    const std::int64_t endMs =
-        IsFinished(record) ? std::max<std::int64_t>(exam::TestDurationMs, lastMs) : lastMs;
+    const std::int64_t endMs = PathEndMs(record);
     QPolygonF line;
     int onScreen = 1;
     line << PathPoint(plot, 0, onScreen);
@@ -315,21 +558,32 @@ void PaintPath(QPainter& p, const QRectF& chart, const QFont& font,
     p.setPen(pen);
     p.drawPolyline(line);
 
+    // Every press of an answer, the same answer pressed again too, where and when it was made.
     for (const exam::PathStep& s : record.path) {
         if (s.kind != exam::PathStep::Kind::Answer) continue;
-        p.setPen(QPen(Qt::white, em * 0.08));
-        p.setBrush(ShownColourOf(record, s.task, s.answer));
-        p.drawEllipse(PathPoint(plot, s.ms, s.task), em * 0.32, em * 0.32);
+        const QPointF at = PathPoint(plot, s.ms, s.task);
+        switch (MarkOf(record, s.task, s.answer)) {
+            case Mark::Right: PaintDot(p, at, em * 0.32, em * 0.08, RightColour); break;
+            case Mark::Answered: PaintDot(p, at, em * 0.32, em * 0.08, AnsweredColour); break;
+            case Mark::Wrong: PaintCross(p, at, em * 0.28, em * 0.16, WrongColour); break;
+            case Mark::Unanswered: break;  // a step without an answer of 1 to 5: nothing to mark
+        }
     }
-    p.setBrush(Qt::NoBrush);
+    // A test not run to its time-out says so where its path ends: after the end when there is
+    // room, else before it, above the line (below it on the top task).
     if (!IsFinished(record)) {
-        p.setPen(EndColour);
-        p.setFont(Sized(font, em * 0.85));
+        const QString text = record.status == archive::ExamStatus::Interrupted ? QStringLiteral("прервано")
+                                                                                : QStringLiteral("идёт");
         const QPointF end = PathPoint(plot, endMs, onScreen);
-        p.drawText(QRectF(end.x() + em * 0.4, end.y() - em * 0.6, em * 12, em * 1.2),
-                   Qt::AlignLeft | Qt::AlignVCenter,
-                   record.status == archive::ExamStatus::Interrupted ? QStringLiteral("прервано")
-                                                                     : QStringLiteral("идёт"));
+        const double w = smallMetrics.horizontalAdvance(text) + 1, h = smallMetrics.height();
+        QRectF note(end.x() + em * 0.5, end.y() - h / 2, w, h);
+        if (note.right() > chart.right()) {
+            const double above = end.y() - em * 0.5 - h;
+            note.moveTopLeft(QPointF(end.x() - em * 0.3 - w, above >= plot.top() ? above : end.y() + em * 0.5));
+        }
+        p.setPen(EndColour);
+        p.setFont(small);
+        p.drawText(note, Qt::AlignLeft | Qt::AlignVCenter, text);
     }
     p.restore();
 }

@@ -26,13 +26,20 @@ QString ReadExamList(const QString& path, std::vector<ExamListRow>& rows) {
     return {};
 }
 
+QString SearchKey(const QString& text) {
+    // Case-folded, and ё read as е: a name is written with either.
+    QString key = text.toCaseFolded();
+    key.replace(u'ё', u'е');
+    return key;
+}
+
 void FillKeys(ExamListRow& row) {
     // The list neither shows nor sorts by what is right before the examination has ended.
     if (!OutcomesShown(row.status)) row.correct = -1;
     row.sortTime = row.identifiedAt.toMSecsSinceEpoch();
-    row.codeKey = row.code.toCaseFolded();
-    row.nameKey = row.name.toCaseFolded();
-    row.stationKey = row.station.toCaseFolded();
+    row.codeKey = SearchKey(row.code);
+    row.nameKey = SearchKey(row.name);
+    row.stationKey = SearchKey(row.station);
 }
 
 ExamListRow ListRowOf(const archive::ExamRecord& record) {
@@ -99,7 +106,7 @@ void ExamListModel::SetRows(std::vector<ExamListRow> rows) {
 }
 
 void ExamListModel::SetFilterText(const QString& text) {
-    const QString folded = text.trimmed().toCaseFolded();
+    const QString folded = SearchKey(text.trimmed());
     if (folded == m_filter) return;
     m_filter = folded;
     Refilter();

@@ -30,6 +30,9 @@ struct ExamListRow : archive::ExamSummary {
 // archive::ReadExamSummaries). Returns what went wrong, empty on success.
 QString ReadExamList(const QString& path, std::vector<ExamListRow>& rows);
 
+// A text as the list compares it in search: case-folded, with ё as е.
+QString SearchKey(const QString& text);
+
 // Fills the row's sort and search keys from its fields.
 void FillKeys(ExamListRow& row);
 

@@ -130,6 +130,36 @@ QString NormSentence(const exam::GroupStatistics& s, const GroupDescription& g, 
     return ScoreLine(s, rawScore, locale) + QStringLiteral(" — ") + GroupText(g, locale);
 }
 
+QString PlacementSentence(const exam::GroupStatistics& s, const GroupDescription& g, int rawScore, bool complete,
+                          bool retest, const QLocale& locale) {
+    if (!complete)
+        return QStringLiteral("Обследование не завершено: сырого балла и рангов нет (нормы — ") + GroupText(g, locale) +
+               QStringLiteral(").");
+    QString text = NormSentence(s, g, rawScore, locale);
+    if (retest && s.EnoughForNorms())
+        text += QStringLiteral(". Повторное обследование: в группу не входит, его балл завышен практикой");
+    return text;
+}
+
+QString NormsFailedText(const QString& error) {
+    return QStringLiteral("Нормы не вычислены: не удалось прочитать группу (%1).").arg(error);
+}
+
+QString ArchivePlacement(const QString& databasePath, const archive::ExamRecord& record, const QLocale& locale) {
+    std::vector<GroupExam> exams;
+    if (const QString error = ReadGroupExams(databasePath, exams); !error.isEmpty()) return NormsFailedText(error);
+    std::vector<qint64> all;
+    all.reserve(exams.size());
+    for (const GroupExam& e : exams) all.push_back(e.id);
+    const LocalGroup group(std::move(exams));
+    GroupDescription d;
+    const exam::GroupStatistics statistics = exam::Analyse(group.Count(all, &d.retests, &d.first, &d.last));
+    d.examinees = statistics.examinees;
+    return PlacementSentence(statistics, d, exam::RawScore(record.tasks),
+                             record.status == archive::ExamStatus::Complete,
+                             group.RoleOf(record.id) == exam::GroupRole::Retest, locale);
+}
+
 QString CorrelationText(const exam::TaskAnalysis& t, const QLocale& locale) {
     if (t.itemTotal) return Decimal(*t.itemTotal, 2, locale);
     switch (t.noCorrelation) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "exam/norms.h"
+#include "station/archive/record.h"
 
 namespace results {
 
@@ -78,6 +79,18 @@ QString ScoreLine(const exam::GroupStatistics& statistics, int rawScore, const Q
 // The same with the group: the line above a report and on its printed page.
 QString NormSentence(const exam::GroupStatistics& statistics, const GroupDescription& group,
                      int rawScore, const QLocale& locale);
+
+// The sentence placing an examination in the group: its raw score, percentile rank, stanine and T
+// with the group they were computed on; for an examination that was not completed, or a retest,
+// what that means for its ranks.
+QString PlacementSentence(const exam::GroupStatistics& statistics, const GroupDescription& group, int rawScore,
+                          bool complete, bool retest, const QLocale& locale);
+// What is said instead when the group could not be read.
+QString NormsFailedText(const QString& error);
+// The placement of `record` in the group of the station's whole archive at `databasePath` (its
+// completed examinations, the first of each code, at any date), as the page written from the
+// command line prints it.
+QString ArchivePlacement(const QString& databasePath, const archive::ExamRecord& record, const QLocale& locale);
 
 // Numbers as the tables show them.
 QString Decimal(double value, int decimals, const QLocale& locale);

@@ -195,7 +195,7 @@ double TwoSided(QPainter& p, double y, const QRectF& page, const QFont& leftFont
 }
 
 // The smallest height of a chart on paper, and the gap between blocks.
-constexpr double MinChartHeight = 200;
+constexpr double MinChartHeight = 170;
 constexpr double MaxChartHeight = 340;
 constexpr double Gap = 12;
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "content/content.h"
+#include "normsource.h"
 #include "offscreen.h"
 #include "reportpage.h"
 #include "resultswindow.h"
@@ -17,6 +18,7 @@
 #include "station/archive/archiveconfig.h"
 #include "station/archive/resultsdatabase.h"
 #include "station/central/centralconfig.h"
+#include "station/window/application.h"
 
 namespace results {
 
@@ -33,6 +35,7 @@ int RunResultsWindow(int argc, char* argv[]) {
     QApplication::setApplicationName(QString::fromLatin1(ApplicationName));
     QApplication::setApplicationDisplayName(QStringLiteral("ORVID-Figure — результаты"));
     QApplication::setWindowIcon(QPixmap::fromImage(content::MainIcon()));
+    station::LoadQtTranslations(app);
     if (QApplication::arguments().mid(1) != QStringList{QString::fromLatin1(ResultsOption)}) {
         QTextStream(stderr) << QStringLiteral("Использование: orvid-figure --results\n");
         return 2;
@@ -78,7 +81,11 @@ int ExportPdfCommand(int argc, char* argv[]) {
         err << QStringLiteral("Обследования №%1 в базе нет.\n").arg(id);
         return 1;
     }
-    if (const QString error = WriteReportPdf(args[2], *record); !error.isEmpty()) {
+    // The page places the examination among the station's completed examinations, as the results
+    // window does for its whole, un-narrowed list.
+    const QLocale locale = QLocale::system();
+    const QString norms = ArchivePlacement(databasePath, *record, locale);
+    if (const QString error = WriteReportPdf(args[2], *record, locale, norms); !error.isEmpty()) {
         err << QStringLiteral("Не удалось записать файл «%1»: %2.\n")
                    .arg(QDir::toNativeSeparators(args[2]), error);
         return 1;

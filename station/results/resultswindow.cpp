@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -19,6 +18,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "datebound.h"
 #include "examdetail.h"
 #include "examlist.h"
 #include "listcsv.h"
@@ -94,19 +94,12 @@ QLayout* ResultsWindow::BuildFilters(QWidget* parent) {
     filters->addWidget(new QLabel(QStringLiteral("Найти:"), parent));
     m_filter = new QLineEdit(parent);
     m_filter->setObjectName(QStringLiteral("Filter"));
-    m_filter->setPlaceholderText(HasCentre() ? QStringLiteral("код, имя или станция")
-                                             : QStringLiteral("код или имя"));
     m_filter->setClearButtonEnabled(true);
+    ShowFilterHint();
     filters->addWidget(m_filter, 2);
     const auto dateEdit = [&](const QString& name) {
-        auto* edit = new QDateEdit(parent);
+        auto* edit = new DateBoundEdit(m_locale, parent);
         edit->setObjectName(name);
-        edit->setCalendarPopup(true);
-        edit->setDisplayFormat(m_locale.dateFormat(QLocale::ShortFormat));
-        // The lowest date stands for "no bound".
-        edit->setMinimumDate(QDate(1999, 12, 31));
-        edit->setSpecialValueText(QStringLiteral("любая"));
-        edit->setDate(edit->minimumDate());
         return edit;
     };
     filters->addWidget(new QLabel(QStringLiteral("Дата с:"), parent));
@@ -178,13 +171,11 @@ void ResultsWindow::Connect() {
         UpdateCount();
     });
     const auto dates = [this] {
-        const QDate from = m_from->date() == m_from->minimumDate() ? QDate() : m_from->date();
-        const QDate to = m_to->date() == m_to->minimumDate() ? QDate() : m_to->date();
-        m_model->SetDateRange(from, to);
+        m_model->SetDateRange(m_from->Date(), m_to->Date());
         UpdateCount();
     };
-    connect(m_from, &QDateEdit::dateChanged, this, dates);
-    connect(m_to, &QDateEdit::dateChanged, this, dates);
+    connect(m_from, &DateBoundEdit::DateChanged, this, dates);
+    connect(m_to, &DateBoundEdit::DateChanged, this, dates);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { ShowChosen(); });
     if (m_scopeChoice)
@@ -213,6 +204,12 @@ bool ResultsWindow::event(QEvent* e) {
 
 QString ResultsWindow::Problem() const { return m_problem->isHidden() ? QString() : m_problem->text(); }
 
+void ResultsWindow::ShowFilterHint() {
+    // The station is searched for only where the list has stations.
+    m_filter->setPlaceholderText(CurrentScope() == Scope::AllStations ? QStringLiteral("код, имя или станция")
+                                                                      : QStringLiteral("код или имя"));
+}
+
 void ResultsWindow::ShowProblem(const QString& text) {
     m_problem->setText(text);
     m_problem->setVisible(!text.isEmpty());
@@ -230,10 +227,12 @@ void ResultsWindow::SetScope(Scope scope) {
 
 void ResultsWindow::ApplyScope() {
     m_list->setColumnHidden(ExamListModel::StationColumn, CurrentScope() != Scope::AllStations);
+    ShowFilterHint();
     // Numbers of the archive and of the centre are not the same examinations: nothing stays
     // chosen across the change (the source has dropped every answer of the other side).
     m_shown.reset();
     m_wanted = 0;
+    m_listError.clear();
     ShowProblem({});
     m_model->SetRows({});
     Reload();
@@ -252,6 +251,7 @@ void ResultsWindow::Reload() {
 
 void ResultsWindow::ListArrived(const QString& error) {
     statusBar()->clearMessage();
+    m_listError = error;
     if (!error.isEmpty()) {
         ShowProblem(CurrentScope() == Scope::AllStations
                         ? QStringLiteral("Не удалось прочитать центральное хранилище: %1.").arg(error)
@@ -270,14 +270,19 @@ void ResultsWindow::ListArrived(const QString& error) {
 }
 
 void ResultsWindow::UpdateCount() {
+    const bool centre = CurrentScope() == Scope::AllStations;
     const auto total = m_model->AllRows().size();
-    if (total == 0) {
-        m_count->setText(CurrentScope() == Scope::AllStations
-                             ? QStringLiteral("В центральном хранилище нет обследований")
-                             : QStringLiteral("В архиве нет обследований"));
-        return;
+    if (!m_listError.isEmpty()) {
+        m_count->setText(centre ? QStringLiteral("Центральное хранилище не прочитано")
+                                : QStringLiteral("Архив не прочитан"));
+    } else if (total == 0) {
+        m_count->setText(centre ? QStringLiteral("В центральном хранилище нет обследований")
+                                : QStringLiteral("В архиве нет обследований"));
+    } else if (m_model->rowCount() == 0) {
+        m_count->setText(QStringLiteral("Ни одно из %1 не подходит").arg(total));
+    } else {
+        m_count->setText(QStringLiteral("Показано %1 из %2").arg(m_model->rowCount()).arg(total));
     }
-    m_count->setText(QStringLiteral("Показано %1 из %2").arg(m_model->rowCount()).arg(total));
 }
 
 void ResultsWindow::SelectExam(qint64 id) {
@@ -338,9 +343,15 @@ void ResultsWindow::Show(std::optional<archive::ExamRecord> record, QString stat
         const bool centre = CurrentScope() == Scope::AllStations;
         if (centre && m_source->ReadingList())
             m_detail->ShowNothing(QStringLiteral("Чтение центрального хранилища…"));
+        else if (!m_listError.isEmpty())
+            m_detail->ShowNothing(centre ? QStringLiteral("Центральное хранилище не удалось прочитать: "
+                                                          "обследований всех станций сейчас не показать.")
+                                         : QStringLiteral("Архив не удалось прочитать."));
         else if (m_model->AllRows().empty())
             m_detail->ShowNothing(centre ? QStringLiteral("В центральном хранилище пока нет обследований.")
                                          : QStringLiteral("В архиве пока нет обследований."));
+        else if (m_model->rowCount() == 0)
+            m_detail->ShowNothing(QStringLiteral("Ни одно обследование не подходит под условия поиска."));
         else
             m_detail->ShowNothing(QStringLiteral("Выберите обследование в списке."));
     }

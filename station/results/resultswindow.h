@@ -10,7 +10,6 @@
 #include "station/archive/record.h"
 
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QTableView;
@@ -18,6 +17,7 @@ class QToolBar;
 
 namespace results {
 
+class DateBoundEdit;
 class ExamDetailView;
 class ExamListModel;
 
@@ -92,6 +92,7 @@ private:
     void Show(std::optional<archive::ExamRecord> record, QString station);
     void ApplyScope();
     void ShowProblem(const QString& text);
+    void ShowFilterHint();
     void UpdateCount();
     void AskPdf();
     void AskCsv();
@@ -103,11 +104,12 @@ private:
     ExamDetailView* m_detail = nullptr;
     QToolBar* m_actions = nullptr;
     QLineEdit* m_filter = nullptr;
-    QDateEdit* m_from = nullptr;
-    QDateEdit* m_to = nullptr;
+    DateBoundEdit* m_from = nullptr;
+    DateBoundEdit* m_to = nullptr;
     QLabel* m_problem = nullptr;
     QLabel* m_count = nullptr;
     QComboBox* m_scopeChoice = nullptr;
+    QString m_listError;  // why the list shown could not be read, empty when it was
     std::optional<archive::ExamRecord> m_shown;
     QString m_shownStation;
     qint64 m_wanted = 0;   // the examination shown or being read for the current row

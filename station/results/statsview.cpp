@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
 #include <QFutureWatcher>
@@ -28,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "datebound.h"
 #include "examlist.h"
 #include "resultswindow.h"
 #include "station/central/centralstats.h"
@@ -151,19 +151,10 @@ void NormGroup::AskCentre() {
 
 QString PlacementText(const NormGroup& group, std::optional<int> rawScore, bool complete, bool retest,
                       const QLocale& locale) {
-    if (!group.Error().isEmpty())
-        return QStringLiteral("Нормы не вычислены: не удалось прочитать группу (%1).").arg(group.Error());
+    if (!group.Error().isEmpty()) return NormsFailedText(group.Error());
     if (!group.Ready()) return QStringLiteral("Нормы вычисляются…");
-    const exam::GroupStatistics& s = group.Statistics();
-    const GroupDescription& d = group.Description();
     if (!rawScore) return {};
-    if (!complete)
-        return QStringLiteral("Обследование не завершено: сырого балла и рангов нет (нормы — ") +
-               GroupText(d, locale) + QStringLiteral(").");
-    QString text = NormSentence(s, d, *rawScore, locale);
-    if (retest && s.EnoughForNorms())
-        text += QStringLiteral(". Повторное обследование: в группу не входит, его балл завышен практикой");
-    return text;
+    return PlacementSentence(group.Statistics(), group.Description(), *rawScore, complete, retest, locale);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -512,11 +503,9 @@ NormsPanel::NormsPanel(ResultsWindow* window, const QString& databasePath, const
 
 void NormsPanel::Narrowed() {
     GroupFilter filter;
-    const auto bound = [](const QDateEdit* edit) {
-        return edit && edit->date() != edit->minimumDate() ? edit->date() : QDate();
-    };
-    filter.from = bound(m_window->findChild<QDateEdit*>(QStringLiteral("DateFrom")));
-    filter.to = bound(m_window->findChild<QDateEdit*>(QStringLiteral("DateTo")));
+    const auto bound = [](const DateBoundEdit* edit) { return edit ? edit->Date() : QDate(); };
+    filter.from = bound(m_window->findChild<DateBoundEdit*>(QStringLiteral("DateFrom")));
+    filter.to = bound(m_window->findChild<DateBoundEdit*>(QStringLiteral("DateTo")));
     if (const auto* text = m_window->findChild<QLineEdit*>(QStringLiteral("Filter"))) filter.text = text->text().trimmed();
     m_group->Narrow(m_window->CurrentScope() == ResultsWindow::Scope::AllStations, m_window->Model()->VisibleIds(),
                     filter);

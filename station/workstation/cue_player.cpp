@@ -59,10 +59,17 @@ private:
 
 struct CuePlayer::Playback {
     DecodedSound sound;
+    // A sound still to be decoded: on the player's thread, so that the decoder's library is
+    // loaded and the sound decoded while the asking thread goes on.
+    std::vector<std::uint8_t> wav;
     std::atomic<bool> cancelled{false};
     std::atomic<bool> done{false};
 
     void Run() {
+        if (!wav.empty() && !cancelled) {
+            if (auto decoded = DecodeWav(wav.data(), wav.size())) sound = std::move(*decoded);
+            wav = {};
+        }
         PlayAll();
         done = true;
     }
@@ -101,10 +108,20 @@ CuePlayer::~CuePlayer() {
 }
 
 void CuePlayer::Play(const DecodedSound& sound) {
-    Stop();
-    JoinFinished();
     auto playback = std::make_shared<Playback>();
     playback->sound = sound;
+    Start(std::move(playback));
+}
+
+void CuePlayer::PlayWav(std::vector<std::uint8_t> wav) {
+    auto playback = std::make_shared<Playback>();
+    playback->wav = std::move(wav);
+    Start(std::move(playback));
+}
+
+void CuePlayer::Start(std::shared_ptr<Playback> playback) {
+    Stop();
+    JoinFinished();
     m_current = playback;
     m_threads.emplace_back(playback, std::thread([playback] { playback->Run(); }));
 }

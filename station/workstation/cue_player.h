@@ -4,6 +4,7 @@
 // interface) from a thread of its own, so that the thread that asks for a sound never waits for
 // it. The server's client library is loaded only while a sound plays.
 
+#include <cstdint>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -23,6 +24,9 @@ public:
     // replaces the old one. Without a sound server, or with one that refuses the format, nothing
     // plays and nothing is reported.
     void Play(const DecodedSound& sound);
+    // The same for a WAV sound as it is stored: decoded on the player's thread (a sound that
+    // cannot be decoded plays nothing).
+    void PlayWav(std::vector<std::uint8_t> wav);
     void Stop();
 
     // True from Play until the sound has been played to its end, cut off, or found to have no
@@ -34,6 +38,7 @@ public:
 
 private:
     struct Playback;
+    void Start(std::shared_ptr<Playback> playback);
     void JoinFinished();
 
     std::shared_ptr<Playback> m_current;

@@ -27,8 +27,8 @@ std::unique_ptr<exam::Workstation> MakeX11Backend(WorkstationHost& host, SoundSo
     auto player = std::make_shared<CuePlayer>();
     auto play = [player, sounds = std::move(sounds)](const std::string& name) {
         if (!sounds) return;
-        const std::vector<std::uint8_t> bytes = sounds(name);
-        if (const auto decoded = DecodeWav(bytes.data(), bytes.size())) player->Play(*decoded);
+        std::vector<std::uint8_t> bytes = sounds(name);
+        if (!bytes.empty()) player->PlayWav(std::move(bytes));
     };
     return std::make_unique<X11Workstation>(host, std::string{}, &PrimaryScreenInPixels,
                                             std::move(play));

@@ -1,5 +1,6 @@
 #include "wav_decoder.h"
 
+#include <dlfcn.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -8,6 +9,45 @@
 
 namespace station {
 namespace {
+
+// The functions of libsndfile the decoder calls, loaded when the first sound is decoded: the
+// library brings its codecs' libraries with it (FLAC, Vorbis, Opus, MPEG), which a program that
+// plays no sound (the results window, the command line) need not load. It stays loaded for the
+// later sounds.
+class SndFile {
+public:
+    static const SndFile& Get() {
+        static const SndFile loaded;
+        return loaded;
+    }
+
+    bool Loaded() const {
+        return openVirtual && close && readShort && chunkIterator && chunkSize && chunkData;
+    }
+
+    decltype(&sf_open_virtual) openVirtual = nullptr;
+    decltype(&sf_close) close = nullptr;
+    decltype(&sf_readf_short) readShort = nullptr;
+    decltype(&sf_get_chunk_iterator) chunkIterator = nullptr;
+    decltype(&sf_get_chunk_size) chunkSize = nullptr;
+    decltype(&sf_get_chunk_data) chunkData = nullptr;
+
+private:
+    SndFile() : m_library(dlopen("libsndfile.so.1", RTLD_NOW | RTLD_LOCAL)) {
+        if (!m_library) return;
+        openVirtual = Symbol<decltype(&sf_open_virtual)>("sf_open_virtual");
+        close = Symbol<decltype(&sf_close)>("sf_close");
+        readShort = Symbol<decltype(&sf_readf_short)>("sf_readf_short");
+        chunkIterator = Symbol<decltype(&sf_get_chunk_iterator)>("sf_get_chunk_iterator");
+        chunkSize = Symbol<decltype(&sf_get_chunk_size)>("sf_get_chunk_size");
+        chunkData = Symbol<decltype(&sf_get_chunk_data)>("sf_get_chunk_data");
+    }
+    template <class F>
+    F Symbol(const char* name) {
+        return reinterpret_cast<F>(dlsym(m_library, name));
+    }
+    void* m_library = nullptr;
+};
 
 struct MemoryReader {
     const unsigned char* data;
@@ -40,17 +80,17 @@ sf_count_t Write(const void*, sf_count_t, void*) { return 0; }
 sf_count_t Tell(void* user) { return static_cast<MemoryReader*>(user)->position; }
 
 // The sample count (frames) of the `fact` chunk, when the sound has one.
-std::optional<sf_count_t> FactFrames(SNDFILE* file) {
+std::optional<sf_count_t> FactFrames(const SndFile& sf, SNDFILE* file) {
     SF_CHUNK_INFO wanted{};
     std::memcpy(wanted.id, "fact", 4);
     wanted.id_size = 4;
-    SF_CHUNK_ITERATOR* it = sf_get_chunk_iterator(file, &wanted);
+    SF_CHUNK_ITERATOR* it = sf.chunkIterator(file, &wanted);
     if (it == nullptr) return std::nullopt;
     SF_CHUNK_INFO info{};
-    if (sf_get_chunk_size(it, &info) != SF_ERR_NO_ERROR || info.datalen < 4) return std::nullopt;
+    if (sf.chunkSize(it, &info) != SF_ERR_NO_ERROR || info.datalen < 4) return std::nullopt;
     std::vector<unsigned char> bytes(info.datalen);
     info.data = bytes.data();
-    if (sf_get_chunk_data(it, &info) != SF_ERR_NO_ERROR) return std::nullopt;
+    if (sf.chunkData(it, &info) != SF_ERR_NO_ERROR) return std::nullopt;
     const std::uint32_t frames = static_cast<std::uint32_t>(bytes[0]) |
                                  static_cast<std::uint32_t>(bytes[1]) << 8 |
                                  static_cast<std::uint32_t>(bytes[2]) << 16 |
@@ -120,6 +160,8 @@ std::optional<DecodedSound> DecodeWav(const void* data, std::size_t size) {
         size > static_cast<std::size_t>(std::numeric_limits<sf_count_t>::max())) {
         return std::nullopt;
     }
+    const SndFile& sf = SndFile::Get();
+    if (!sf.Loaded()) return std::nullopt;
     const std::vector<unsigned char> padded = PaddedToWholeBlocks(static_cast<const unsigned char*>(data), size);
     if (!padded.empty()) {
         data = padded.data();
@@ -128,25 +170,25 @@ std::optional<DecodedSound> DecodeWav(const void* data, std::size_t size) {
     MemoryReader reader{static_cast<const unsigned char*>(data), static_cast<sf_count_t>(size), 0};
     SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
     SF_INFO info{};
-    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &reader);
+    SNDFILE* file = sf.openVirtual(&io, SFM_READ, &info, &reader);
     if (file == nullptr) return std::nullopt;
 
     DecodedSound sound;
     sound.channels = info.channels;
     sound.sampleRate = info.samplerate;
     if (info.channels <= 0 || info.samplerate <= 0 || info.frames < 0) {
-        sf_close(file);
+        sf.close(file);
         return std::nullopt;
     }
     sf_count_t frames = info.frames;
     // Plain PCM has no padding to cut, and some writers leave its `fact` chunk at zero.
     if (!IsPlainPcm(info.format)) {
-        if (const auto fact = FactFrames(file); fact && *fact < frames) frames = *fact;
+        if (const auto fact = FactFrames(sf, file); fact && *fact < frames) frames = *fact;
     }
 
     sound.samples.resize(static_cast<std::size_t>(frames) * static_cast<std::size_t>(info.channels));
-    const sf_count_t got = frames > 0 ? sf_readf_short(file, sound.samples.data(), frames) : 0;
-    sf_close(file);
+    const sf_count_t got = frames > 0 ? sf.readShort(file, sound.samples.data(), frames) : 0;
+    sf.close(file);
     sound.samples.resize(static_cast<std::size_t>(std::max<sf_count_t>(got, 0)) *
                          static_cast<std::size_t>(info.channels));
     return sound;

@@ -1,6 +1,7 @@
 #pragma once
 
-// Decoding of an embedded WAV sound held in memory into 16-bit PCM. Plain C++ over libsndfile.
+// Decoding of an embedded WAV sound held in memory into 16-bit PCM. Plain C++ over libsndfile,
+// which is loaded at the first sound.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +23,8 @@ struct DecodedSound {
 
 // Decodes the WAV bytes (any encoding libsndfile reads, MS ADPCM and 8-bit PCM among them). A
 // compressed sound is cut to the sample count of its `fact` chunk, since the decoder delivers
-// whole blocks. Returns nothing for bytes that are not a readable sound.
+// whole blocks. Returns nothing for bytes that are not a readable sound, and when libsndfile
+// cannot be loaded (the station is then silent).
 std::optional<DecodedSound> DecodeWav(const void* data, std::size_t size);
 
 }  // namespace station

@@ -166,6 +166,25 @@ QString PassLine(const QString& user, const QString& password) {
         .arg(s.host, s.port, user, password.isEmpty() ? Passwords().value(user) : password);
 }
 
+ProcessLogins::ProcessLogins(const QStringList& passLines)
+    : m_had(qEnvironmentVariableIsSet("PGPASSFILE")), m_former(qgetenv("PGPASSFILE")) {
+    const QString path = m_dir.filePath(QStringLiteral("pgpass"));
+    QFile pass(path);
+    EXPECT_TRUE(pass.open(QIODevice::WriteOnly)) << path.toStdString();
+    pass.write((passLines.join(u'\n') + u'\n').toUtf8());
+    // libpq ignores a password file others may read.
+    pass.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    pass.close();
+    qputenv("PGPASSFILE", path.toLocal8Bit());
+}
+
+ProcessLogins::~ProcessLogins() {
+    if (m_had)
+        qputenv("PGPASSFILE", m_former);
+    else
+        qunsetenv("PGPASSFILE");
+}
+
 Station::Station(const QString& name, const QString& connection, const QString& readConnection,
                  const QStringList& passLines)
     : m_name(name) {

@@ -49,6 +49,22 @@ QString AdminPassLine();
 // The password file line for a login, with its real password unless `password` is given.
 QString PassLine(const QString& user, const QString& password = {});
 
+// The logins of this process itself (its store, its results window) for as long as the object
+// lives: a password file of its own with the lines given, named by PGPASSFILE, which gets its
+// former value back at the end, however the test ends.
+class ProcessLogins {
+public:
+    explicit ProcessLogins(const QStringList& passLines);
+    ~ProcessLogins();
+    ProcessLogins(const ProcessLogins&) = delete;
+    ProcessLogins& operator=(const ProcessLogins&) = delete;
+
+private:
+    QTemporaryDir m_dir;
+    bool m_had = false;
+    QByteArray m_former;
+};
+
 class Station {
 public:
     // connection: the [central] connection; empty for none.

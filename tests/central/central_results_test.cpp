@@ -43,15 +43,6 @@ protected:
     void SetUp() override {
         m_database = NewCentralDatabase();
         const Server& s = Server::Get();
-        // This process reads as the reader: its password file holds the reader's line too.
-        m_passFile = m_dir.filePath(QStringLiteral("pgpass"));
-        QFile pass(m_passFile);
-        ASSERT_TRUE(pass.open(QIODevice::WriteOnly));
-        pass.write((AdminPassLine() + u'\n' + PassLine(QString::fromLatin1(Logins::Reader)) + u'\n').toUtf8());
-        pass.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        pass.close();
-        m_oldPassFile = qgetenv("PGPASSFILE");
-        qputenv("PGPASSFILE", m_passFile.toLocal8Bit());
         m_reader = s.Connection(m_database, QString::fromLatin1(Logins::Reader));
 
         m_first = MakeStation(QStringLiteral("Кабинет 1"), Logins::StationA);
@@ -67,8 +58,6 @@ protected:
         m_first->Quit();
         m_second->Quit();
     }
-    void TearDown() override { qputenv("PGPASSFILE", m_oldPassFile); }
-
     std::unique_ptr<Station> MakeStation(const QString& name, const char* login) {
         const Server& s = Server::Get();
         return std::make_unique<Station>(name, s.Connection(m_database, QString::fromLatin1(login)), m_reader,
@@ -81,9 +70,10 @@ protected:
         return exams;
     }
 
+    // This process reads as the reader (and the administrator).
+    ProcessLogins m_logins{{AdminPassLine(), PassLine(QString::fromLatin1(Logins::Reader))}};
     QTemporaryDir m_dir;
-    QString m_database, m_passFile, m_reader;
-    QByteArray m_oldPassFile;
+    QString m_database, m_reader;
     QLocale m_locale{QLocale::Russian, QLocale::Russia};
     std::unique_ptr<Station> m_first, m_second;
 };

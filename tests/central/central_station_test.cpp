@@ -40,15 +40,7 @@ TEST(CentreStation, TheProgramsOwnWiringDeliversAWholeExamination) {
                            .toUtf8());
     }
     QTemporaryDir dir;
-    const QString passFile = dir.filePath(QStringLiteral("pgpass"));
-    {
-        QFile pass(passFile);
-        ASSERT_TRUE(pass.open(QIODevice::WriteOnly));
-        pass.write((AdminPassLine() + u'\n' + PassLine(QString::fromLatin1(Logins::StationA)) + u'\n').toUtf8());
-        pass.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
-    const QByteArray oldPassFile = qgetenv("PGPASSFILE");
-    qputenv("PGPASSFILE", passFile.toLocal8Bit());
+    const ProcessLogins logins({AdminPassLine(), PassLine(QString::fromLatin1(Logins::StationA))});
 
     QStringList errors;
     station::SetErrorBoxHook([&](const QString& text) { errors << text; });
@@ -113,7 +105,6 @@ TEST(CentreStation, TheProgramsOwnWiringDeliversAWholeExamination) {
     EXPECT_EQ(full->record.revision, kept->revision);
 
     QFile::remove(settingsPath);
-    qputenv("PGPASSFILE", oldPassFile);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // The norm group of a centre counted by the server's aggregate queries, against a real PostgreSQL
 // server: the counts must be those a station computes from the same examinations row by row,
 // with the same rule for retests, narrowed by dates and by text the same way.
-#include <QFile>
-
 #include <gtest/gtest.h>
 
 #include <random>
@@ -28,19 +26,9 @@ protected:
     void SetUp() override {
         m_database = NewCentralDatabase();
         const Server& s = Server::Get();
-        m_passFile = m_dir.filePath(QStringLiteral("pgpass"));
-        QFile pass(m_passFile);
-        ASSERT_TRUE(pass.open(QIODevice::WriteOnly));
-        pass.write((AdminPassLine() + u'\n' + PassLine(QString::fromLatin1(Logins::Reader)) + u'\n').toUtf8());
-        pass.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        pass.close();
-        m_oldPassFile = qgetenv("PGPASSFILE");
-        qputenv("PGPASSFILE", m_passFile.toLocal8Bit());
         m_reader = s.Connection(m_database, QString::fromLatin1(Logins::Reader));
         ASSERT_EQ(m_store.Open(s.Connection(m_database, s.admin), false), QString());
     }
-    void TearDown() override { qputenv("PGPASSFILE", m_oldPassFile); }
-
     // An examination whose tasks 1..n are right up to `right` of them, the rest wrong or left.
     void Deliver(const QString& station, const QUuid& stationId, qint64 localId, const QString& code,
                  const QDateTime& at, archive::ExamStatus status, std::mt19937& random) {
@@ -90,9 +78,9 @@ protected:
         return results::LocalGroup(std::move(exams));
     }
 
-    QTemporaryDir m_dir;
-    QString m_database, m_passFile, m_reader;
-    QByteArray m_oldPassFile;
+    // This process reads as the administrator and as the reader.
+    ProcessLogins m_logins{{AdminPassLine(), PassLine(QString::fromLatin1(Logins::Reader))}};
+    QString m_database, m_reader;
     central::CentralStore m_store;
     std::vector<Delivered> m_delivered;
 };
@@ -176,6 +164,103 @@ TEST_F(CentralStats, ServerCountsAreTheStationsCountsWithRetestsLeftOutAndFilter
             EXPECT_NEAR(*a.kr20, *b.kr20, 1e-12);
         }
     }
+}
+
+// The summary a centre's older tables lack: the upgrade makes it from the task rows, exactly as a
+// delivery writes it from the station's record, and keeps every row it had.
+TEST_F(CentralStats, UpgradedCentreSummarisesWhatItHeldAsADeliveryDoes) {
+    const Server& s = Server::Get();
+    std::mt19937 random(4);
+    std::uniform_real_distribution<double> uniform(0, 1);
+    const QUuid one = QUuid::createUuid(), two = QUuid::createUuid();
+    const QDate start(2026, 3, 2);
+    const auto record = [&](qint64 localId, const QString& code, int day, archive::ExamStatus status, int reached) {
+        archive::ExamRecord r;
+        r.id = localId;
+        r.code = code;
+        r.name = QStringLiteral("Обследуемый %1").arg(code);
+        r.identifiedAt = archive::WallTime(start.addDays(day), QTime(10, 0));
+        r.status = status;
+        r.revision = status == archive::ExamStatus::InProgress ? 1 : 2;
+        r.currentTask = reached;
+        for (int k = 1; k <= reached; ++k) {
+            const int key = exam::AnswerKey[static_cast<std::size_t>(k)];
+            const double u = uniform(random);
+            // Seconds to the last bit, so that a summary that rounds them shows.
+            r.tasks[static_cast<std::size_t>(k)] = {1 + 30 * uniform(random),
+                                                    u < 0.6 ? key : (u < 0.85 ? key % 5 + 1 : exam::NoAnswer)};
+        }
+        if (status == archive::ExamStatus::Complete) r.score = exam::TestScore{exam::RawScore(r.tasks), 0, 0, 0, 0};
+        r.report = {QStringLiteral("строка")};
+        return r;
+    };
+    for (int i = 0; i < 40; ++i) {
+        const bool first = i % 2 == 0;
+        const QString station = first ? QStringLiteral("Кабинет 1") : QStringLiteral("Кабинет 2");
+        // Every fourth code comes back; every third examination arrives first while in progress,
+        // then complete (the delivery changes the row it holds).
+        const QString code = QStringLiteral("У-%1").arg(i % 4 == 3 ? i - 3 : i);
+        if (i % 3 == 0) {
+            const archive::ExamRecord early = record(i + 1, code, i, archive::ExamStatus::InProgress, 5);
+            ASSERT_EQ(m_store.Deliver(first ? one : two, station, early), QString());
+        }
+        const archive::ExamRecord r = record(i + 1, code, i, i % 7 == 5 ? archive::ExamStatus::Interrupted
+                                                                        : archive::ExamStatus::Complete,
+                                             exam::TaskCount);
+        ASSERT_EQ(m_store.Deliver(first ? one : two, station, r), QString());
+        m_delivered.push_back({r, station, 0});
+    }
+    const QString summaries = QStringLiteral(
+        "SELECT id, summary_score, summary_right, summary_seconds_1, summary_seconds_7, summary_seconds_20, "
+        "CAST(ROW(summary_seconds_2, summary_seconds_3, summary_seconds_4, summary_seconds_5, summary_seconds_6, "
+        "summary_seconds_8, summary_seconds_9, summary_seconds_10, summary_seconds_11, summary_seconds_12, "
+        "summary_seconds_13, summary_seconds_14, summary_seconds_15, summary_seconds_16, summary_seconds_17, "
+        "summary_seconds_18, summary_seconds_19) AS text) FROM examination ORDER BY id");
+    const QString delivered = s.Psql(m_database, summaries);
+    const QString rows = QStringLiteral(
+        "SELECT (SELECT count(*) FROM examination), (SELECT count(*) FROM task_result), "
+        "(SELECT count(*) FROM report_line), (SELECT sum(correct) FROM examination)");
+    const QString before = s.Psql(m_database, rows);
+    central::CentralGroup expected;
+    ASSERT_EQ(central::ReadCentralGroup(m_reader, {}, expected), QString());
+
+    // The centre as the version before the summary left it.
+    bool ok = false;
+    s.Psql(m_database, QStringLiteral(R"(
+        DO $$ BEGIN
+            EXECUTE (SELECT 'ALTER TABLE examination ' || string_agg('DROP COLUMN ' || attname, ', ')
+                     FROM pg_attribute WHERE attrelid = 'examination'::regclass
+                     AND attname LIKE 'summary%' AND NOT attisdropped);
+        END $$;
+        DROP INDEX examination_code_complete;
+        DELETE FROM orvid_schema_version WHERE version = 4;)"),
+           &ok);
+    ASSERT_TRUE(ok);
+    central::CentralGroup old;
+    EXPECT_NE(central::ReadCentralGroup(m_reader, {}, old), QString()) << "the older tables have no summary";
+
+    // Brought up to date as the README says: by the owner, with --central-init (the owner of the
+    // database, as of the one it made; this copy was made by the administrator).
+    m_store.Close();
+    const QString owner = QString::fromLatin1(Logins::Owner);
+    s.Psql(QStringLiteral("postgres"), QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(m_database, owner), &ok);
+    ASSERT_TRUE(ok);
+    Station ownersPc(QStringLiteral("owner"), {}, {}, {PassLine(owner)});
+    const Station::Run init = ownersPc.Program({QStringLiteral("--central-init"), s.Connection(m_database, owner)});
+    ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
+    EXPECT_EQ(s.Psql(m_database, QStringLiteral("SELECT max(version) FROM orvid_schema_version")), QStringLiteral("4"));
+    EXPECT_EQ(s.Psql(m_database, rows), before);
+    EXPECT_EQ(s.Psql(m_database, summaries), delivered);
+
+    central::CentralGroup upgraded;
+    ASSERT_EQ(central::ReadCentralGroup(m_reader, {}, upgraded), QString());
+    EXPECT_EQ(upgraded.retests, expected.retests);
+    ExpectSameCounts(upgraded.counts, expected.counts);
+    std::vector<qint64> ids;
+    int retests = 0;
+    const exam::GroupCounts local = Local(&ids, {}).Count(ids, &retests);
+    EXPECT_EQ(upgraded.retests, retests);
+    ExpectSameCounts(upgraded.counts, local);
 }
 
 TEST_F(CentralStats, TextWithQuotesAndPercentIsSearchedForAsItIs) {

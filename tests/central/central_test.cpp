@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -162,7 +163,7 @@ TEST_F(CentralDelivery, WholeExaminationArrivesAndReadsBack) {
 
     const Station::Run status = station->Program({QStringLiteral("--central-status")});
     EXPECT_EQ(status.exitCode, 0);
-    EXPECT_TRUE(status.out.contains(QStringLiteral("доступно (таблицы версии 3)"))) << status.out.toStdString();
+    EXPECT_TRUE(status.out.contains(QStringLiteral("доступно (таблицы версии 4)"))) << status.out.toStdString();
     EXPECT_TRUE(status.out.contains(QStringLiteral("Ждут отправки: 0."))) << status.out.toStdString();
 }
 
@@ -179,6 +180,12 @@ TEST_F(CentralDelivery, ServerDownFromTheStartGetsEverythingWhenItComes) {
     EXPECT_TRUE(status.out.contains(QStringLiteral("Центральное хранилище: недоступно"))) << status.out.toStdString();
     EXPECT_TRUE(status.out.contains(QStringLiteral("Ждут отправки: 4."))) << status.out.toStdString();
     EXPECT_TRUE(status.out.contains(QStringLiteral("Самое старое из них: от "))) << status.out.toStdString();
+    // Its date written as --list writes the same examination's.
+    const QRegularExpressionMatch oldest =
+        QRegularExpression(QStringLiteral("Самое старое из них: от (.+), ждёт")).match(status.out);
+    ASSERT_TRUE(oldest.hasMatch()) << status.out.toStdString();
+    const Station::Run list = station->Program({QStringLiteral("--list")});
+    EXPECT_TRUE(list.out.contains(oldest.captured(1))) << oldest.captured(1).toStdString() << "\n" << list.out.toStdString();
 
     Server::Get().Start();
     ASSERT_EQ(Waited(*station), QStringLiteral("delivered"));
@@ -451,17 +458,15 @@ class CentralStoreRules : public CentralDelivery {
 protected:
     void SetUp() override {
         CentralDelivery::SetUp();
-        m_pass = std::make_unique<Station>(QStringLiteral("rules"), QString(), QString(),
-                                           QStringList{PassLine(QString::fromLatin1(Logins::StationA)),
-                                                       PassLine(QString::fromLatin1(Logins::StationB)), AdminPassLine(),
-                                                       PassLine(QString::fromLatin1(Logins::Reader))});
-        qputenv("PGPASSFILE", (m_pass->Home() + QStringLiteral("/pgpass")).toUtf8());
+        m_logins = std::make_unique<ProcessLogins>(
+            QStringList{PassLine(QString::fromLatin1(Logins::StationA)), PassLine(QString::fromLatin1(Logins::StationB)),
+                        AdminPassLine(), PassLine(QString::fromLatin1(Logins::Reader))});
         ASSERT_EQ(m_store.Open(Server::Get().Connection(m_database, QString::fromLatin1(Logins::StationA)), false),
                   QString());
     }
     void TearDown() override {
         m_store.Close();
-        qputenv("PGPASSFILE", Server::Get().passFile.toUtf8());
+        m_logins.reset();
         CentralDelivery::TearDown();
     }
 
@@ -488,7 +493,7 @@ protected:
             "JOIN task_result t ON t.examination_id = e.id AND t.task = 3"));
     }
 
-    std::unique_ptr<Station> m_pass;
+    std::unique_ptr<ProcessLogins> m_logins;
     central::CentralStore m_store;
     const QUuid m_station = QUuid::createUuid();
 };

@@ -388,6 +388,20 @@ TEST(CuePlayer, ACueIsFedToItsEndAndTheDeviceLetGo) {
     // A cue after the end plays again.
     player.Play(*sound);
     EXPECT_TRUE(player.IsPlaying());
+    player.Stop();
+    // The stored WAV bytes, decoded on the player's thread, play as long as the decoded sound.
+    played.restart();
+    player.PlayWav(bytes);
+    ASSERT_TRUE(player.IsPlaying());
+    EXPECT_TRUE(Finishes(player)) << "the stored sound never came to its end";
+    EXPECT_GE(played.elapsed(), 900);
+}
+
+TEST(CuePlayer, StoredBytesThatAreNoSoundPlayNothing) {
+    CuePlayer player;
+    const std::string text = "RIFF, but not a sound";
+    player.PlayWav(std::vector<std::uint8_t>(text.begin(), text.end()));
+    EXPECT_TRUE(Finishes(player)) << "bytes that are no sound kept the player busy";
 }
 
 }  // namespace

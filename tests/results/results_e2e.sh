@@ -70,6 +70,13 @@ shot 01-results
 read -r w h < <(xdotool getwindowgeometry "$(window)" | awk '/Geometry/ {split($2, a, "x"); print a[1], a[2]}')
 ((w >= 1200 && h >= 700)) || fail "the window is not maximized (${w}x${h})"
 pass "the results window opens maximized (${w}x${h})"
+# The window plays nothing: neither the sound decoder's library (with its codecs) nor the sound
+# server's client is loaded into it.
+program=$(pgrep -P "$apid" -x orvid-figure || echo "$apid")
+sound_libs=$(grep -oE 'lib(sndfile|pulse-simple|pulse|FLAC|vorbis|opus|mpg123)[^/ ]*\.so[.0-9]*' \
+  "/proc/$program/maps" | sort -u | paste -sd' ' || true)
+[ -z "$sound_libs" ] || fail "the results window loaded sound libraries: $sound_libs"
+pass "the results window loads no sound library"
 # The newest examination is chosen. The station's own runs of today lie above the worked example
 # (of 2024): choose it, a row of 20 pixels below each of them.
 if ((station_count > 0)); then
@@ -78,7 +85,7 @@ if ((station_count > 0)); then
   shot 01-results
 fi
 # The worked example's charts show right (green) and wrong (red) answers.
-green=$(count_colour 01-results "#2E7D32")
+green=$(count_colour 01-results "#1B5E20")
 red=$(count_colour 01-results "#C62828")
 ((green > 2000)) || fail "no bars of right answers on the screen ($green pixels)"
 ((red > 500)) || fail "no bars of wrong answers on the screen ($red pixels)"
@@ -112,15 +119,17 @@ pass "F5 lists the new examination, the chosen one stays chosen"
 [ "$("$app" --list | grep -c "идёт" || true)" -ge 1 ] || fail "the running examination is not listed"
 xdotool windowactivate --sync "$(window)" 2>/dev/null || true
 xdotool key --window "$(window)" F5
-sleep 1
-# The newest of the driver's (of 2024), below the station's own runs of today.
-xdotool mousemove 300 $((111 + 20 * station_count)) click 1
-sleep 1
-shot 04-running-chosen
-green_running=$(count_colour 04-running-chosen "#2E7D32")
+# The newest of the driver's (of 2024), below the station's own runs of today: chosen once F5 has
+# listed it, and shown once its answers are on the screen.
+running_shown() {
+  xdotool mousemove 300 $((111 + 20 * station_count)) click 1
+  shot 04-running-chosen
+  (($(count_colour 04-running-chosen "#607D8B") > 200))
+}
+wait_until running_shown || fail "the running examination's answers are not on the screen"
+green_running=$(count_colour 04-running-chosen "#1B5E20")
 red_running=$(count_colour 04-running-chosen "#C62828")
 answered_running=$(count_colour 04-running-chosen "#607D8B")
-((answered_running > 200)) || fail "the running examination's answers are not on the screen ($answered_running px)"
 ((green_running == 0 && red_running == 0)) ||
   fail "the running examination shows right/wrong ($green_running green px, $red_running red px)"
 pass "an examination in progress shows $answered_running px of answers, none marked right or wrong"

@@ -2,7 +2,6 @@
 // unfinished examinations, an empty and a damaged archive, the CSV of the narrowed list, and a
 // station writing beside the open window.
 #include <QCryptographicHash>
-#include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +12,7 @@
 
 #include "fixture.h"
 #include "station/archive/csvexport.h"
+#include "station/results/datebound.h"
 #include "station/results/examlist.h"
 #include "station/results/resultswindow.h"
 
@@ -263,10 +263,10 @@ private slots:
         QCOMPARE(window.Shown()->code, QStringLiteral("C-3"));
         filter->clear();
         QCOMPARE(window.Model()->rowCount(), 5);
-        auto* from = window.findChild<QDateEdit*>(QStringLiteral("DateFrom"));
-        from->setDate(QDate(2024, 3, 8));
+        auto* from = window.findChild<results::DateBoundEdit*>(QStringLiteral("DateFrom"));
+        from->SetDate(QDate(2024, 3, 8));
         QCOMPARE(Column(*window.Model(), ExamListModel::CodeColumn), QStringList{"D-4"});
-        from->setDate(from->minimumDate());
+        from->SetDate({});
         QCOMPARE(window.Model()->rowCount(), 5);
     }
 

@@ -1,7 +1,6 @@
 // The results window's norms over a real SQLite archive: the group is the list as narrowed, the
 // retests are marked and left out, the chosen examination is placed in the group with the group
 // named, a group below 30 gets no ranks, and the statistics are shown and exported.
-#include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +10,7 @@
 #include <QTest>
 
 #include "fixture.h"
+#include "station/results/datebound.h"
 #include "station/results/examlist.h"
 #include "station/results/resultswindow.h"
 #include "station/results/statsview.h"
@@ -116,12 +116,12 @@ private slots:
 
         // From 10 March: Н-18..Н-35 are the group's 18; the retests of Н-0 and Н-1 on 25 March are
         // in the list and still retests, though their first examinations are not shown.
-        auto* from = window.findChild<QDateEdit*>(QStringLiteral("DateFrom"));
-        from->setDate(QDate(2024, 3, 10));
+        auto* from = window.findChild<results::DateBoundEdit*>(QStringLiteral("DateFrom"));
+        from->SetDate(QDate(2024, 3, 10));
         QVERIFY(Settled(window));
         QCOMPARE(Panel(window)->Group()->Statistics().examinees, 18);
         QCOMPARE(Panel(window)->Group()->Description().retests, 2);
-        from->setDate(from->minimumDate());
+        from->SetDate({});
         // Н-10 left the list with the dates: choose it again.
         window.SelectExam(m_records[10].id);
         QVERIFY(QTest::qWaitFor([&] { return window.Shown() && window.Shown()->id == m_records[10].id; }, 30000));
