@@ -18,7 +18,7 @@
 #include "station/archive/archiveconfig.h"
 #include "station/archive/resultsdatabase.h"
 #include "station/central/centralconfig.h"
-#include "station/window/application.h"
+#include "station/regional/translations.h"
 
 namespace results {
 
