@@ -3,10 +3,16 @@
 // with its list filled and the first examination shown, and the time the list takes to narrow
 // at each keystroke of a filter and at a change of the date range.
 //   bench_results [examinations] [archive file]
-// An archive file that exists already is measured as it is.
+// An archive file that exists already is measured as it is. Run it on the platform users see
+// (QT_QPA_PLATFORM=xcb under Xvfb: run_window.sh runs both) as well as offscreen; the platform and the
+// machine's load are printed beside the figures (on a machine busy with other work the
+// wall-clock figures grow with the load, the processor time much less).
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QThread>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -66,6 +72,14 @@ double Ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed())
 // figures grow with the load, this one much less.
 double CpuMs() { return static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC; }
 
+// The load average of the last minute and the number of processors.
+QString LoadText() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    QString load = QStringLiteral("?");
+    if (file.open(QIODevice::ReadOnly)) load = QString::fromLatin1(file.readAll()).section(u' ', 0, 0);
+    return QStringLiteral("load %1 on %2 processors").arg(load).arg(QThread::idealThreadCount());
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -74,6 +88,7 @@ int main(int argc, char* argv[]) {
     QTemporaryDir dir;
     const QString path = argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath(QStringLiteral("results.sqlite"));
     QTextStream out(stdout);
+    out << "platform " << QGuiApplication::platformName() << ", " << LoadText() << "\n";
 
     if (QFileInfo::exists(path)) {
         std::vector<results::ExamListRow> rows;
@@ -138,26 +153,51 @@ int main(int argc, char* argv[]) {
     WaitFilled(window);
     auto* filter = window.findChild<QLineEdit*>(QStringLiteral("Filter"));
     const QString typed = QStringLiteral("петров а");
-    double worst = 0, sum = 0;
-    int keys = 0;
+    std::vector<double> strokes, handled;
     const double filterCpu = CpuMs();
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         filter->clear();
         QApplication::processEvents();
         for (qsizetype i = 1; i <= typed.size(); ++i) {
             QElapsedTimer t;
             t.start();
             filter->setText(typed.left(i));
+            handled.push_back(Ms(t));
             QApplication::processEvents();
-            const double ms = Ms(t);
-            worst = std::max(worst, ms);
-            sum += ms;
-            ++keys;
+            strokes.push_back(Ms(t));
         }
     }
+    std::sort(handled.begin(), handled.end());
+    const double strokeCpu = (CpuMs() - filterCpu) / static_cast<double>(strokes.size());
+    std::sort(strokes.begin(), strokes.end());
+    double sum = 0;
+    for (double ms : strokes) sum += ms;
     out << "filter keystroke over " << count << " examinations (" << window.Model()->rowCount()
-        << " left): mean " << sum / keys << " ms, worst " << worst << " ms; processor time mean "
-        << (CpuMs() - filterCpu) / keys << " ms\n";
+        << " left), " << strokes.size() << " keys: mean " << sum / static_cast<double>(strokes.size())
+        << " ms, 90% " << strokes[strokes.size() * 9 / 10] << " ms, worst " << strokes.back()
+        << " ms; processor time mean " << strokeCpu << " ms; " << LoadText() << "\n";
+
+    out << "  of which the window's handling before painting: median " << handled[handled.size() / 2]
+        << " ms, worst " << handled.back() << " ms\n";
+    // The list's narrowing alone, without the window.
+    {
+        results::ExamListModel model;
+        std::vector<results::ExamListRow> rows = window.Model()->AllRows();
+        model.SetRows(std::move(rows));
+        std::vector<double> alone;
+        for (int round = 0; round < 5; ++round) {
+            model.SetFilterText({});
+            for (qsizetype i = 1; i <= typed.size(); ++i) {
+                QElapsedTimer t;
+                t.start();
+                model.SetFilterText(typed.left(i));
+                alone.push_back(Ms(t));
+            }
+        }
+        std::sort(alone.begin(), alone.end());
+        out << "  of which the list's model alone: median " << alone[alone.size() / 2] << " ms, worst "
+            << alone.back() << " ms\n";
+    }
     filter->clear();
     QApplication::processEvents();
     auto* from = window.findChild<results::DateBoundEdit*>(QStringLiteral("DateFrom"));
@@ -165,6 +205,7 @@ int main(int argc, char* argv[]) {
     t.start();
     from->SetDate(QDate(2022, 6, 1));
     QApplication::processEvents();
-    out << "date range change: " << Ms(t) << " ms (" << window.Model()->rowCount() << " left)\n";
+    out << "date range change: " << Ms(t) << " ms (" << window.Model()->rowCount() << " left); " << LoadText()
+        << "\n";
     return 0;
 }

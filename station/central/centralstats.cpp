@@ -32,9 +32,9 @@ constexpr const char* GroupCte = R"(
             AND (CAST(:from AS timestamp) IS NULL OR e.identified_at >= CAST(:from2 AS timestamp))
             AND (CAST(:to AS timestamp) IS NULL
                  OR e.identified_at < CAST(:to2 AS timestamp) + interval '1 day')
-            AND (:text = '' OR strpos(lower(e.code COLLATE "und-x-icu"), :text2) > 0
-                 OR strpos(lower(e.name COLLATE "und-x-icu"), :text3) > 0
-                 OR strpos(lower(e.station_name COLLATE "und-x-icu"), :text4) > 0))
+            AND (:text = '' OR strpos(replace(lower(e.code COLLATE "und-x-icu"), chr(1105), chr(1077)), :text2) > 0
+                 OR strpos(replace(lower(e.name COLLATE "und-x-icu"), chr(1105), chr(1077)), :text3) > 0
+                 OR strpos(replace(lower(e.station_name COLLATE "und-x-icu"), chr(1105), chr(1077)), :text4) > 0))
 )";
 
 // Per score, of the group (first) and of the retests: the examinations, per task those right,
@@ -96,7 +96,10 @@ void BindFilter(QSqlQuery& q, const CentralGroupFilter& filter) {
     const QVariant from = filter.from.isValid() ? QVariant(filter.from.toString(Qt::ISODate)) : none;
     const QVariant to = filter.to.isValid() ? QVariant(filter.to.toString(Qt::ISODate)) : none;
     // Never a null text: the driver would send NULL, which matches nothing.
-    const QString text = filter.text.isEmpty() ? QStringLiteral("") : filter.text.trimmed().toLower();
+    // Case-folded and ё read as е on both sides, as the list searches: a name is written with either
+    // (in the statement, chr(1105) is ё and chr(1077) е: its text is kept in ASCII).
+    const QString text =
+        filter.text.isEmpty() ? QStringLiteral("") : filter.text.trimmed().toLower().replace(u'ё', u'е');
     q.bindValue(QStringLiteral(":from"), from);
     q.bindValue(QStringLiteral(":from2"), from);
     q.bindValue(QStringLiteral(":to"), to);

@@ -34,6 +34,8 @@ namespace {
 constexpr qint64 ReloadOnFocusAfterMs = 2000;
 // An examination read quicker than this goes without a "reading" heading in between.
 constexpr int ReadingHintAfterMs = 150;
+// The pause in typing after which the first row of a narrowed list is shown.
+constexpr int ShowAfterTypingMs = 150;
 
 }  // namespace
 
@@ -164,20 +166,34 @@ void ResultsWindow::BuildActions() {
 }
 
 void ResultsWindow::Connect() {
+    m_showSoon = new QTimer(this);
+    m_showSoon->setSingleShot(true);
+    m_showSoon->setInterval(ShowAfterTypingMs);
+    connect(m_showSoon, &QTimer::timeout, this, [this] { ShowChosen(); });
     connect(m_source, &ExamSource::ListRead, this, &ResultsWindow::ListArrived);
     connect(m_source, &ExamSource::ExamRead, this, &ResultsWindow::ExamArrived);
     connect(m_filter, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_narrowing = true;
         m_model->SetFilterText(text);
+        m_narrowing = false;
         UpdateCount();
     });
     const auto dates = [this] {
+        m_narrowing = true;
         m_model->SetDateRange(m_from->Date(), m_to->Date());
+        m_narrowing = false;
         UpdateCount();
     };
     connect(m_from, &DateBoundEdit::DateChanged, this, dates);
     connect(m_to, &DateBoundEdit::DateChanged, this, dates);
-    connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { ShowChosen(); });
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (m_narrowing) {
+            m_showSoon->start();
+        } else {
+            m_showSoon->stop();
+            ShowChosen();
+        }
+    });
     if (m_scopeChoice)
         connect(m_scopeChoice, &QComboBox::currentIndexChanged, this, [this](int index) {
             SetScope(index == 1 ? Scope::AllStations : Scope::ThisStation);
@@ -201,6 +217,8 @@ bool ResultsWindow::event(QEvent* e) {
         Reload();
     return QMainWindow::event(e);
 }
+
+bool ResultsWindow::Reading() const { return m_source->Reading() || (m_showSoon && m_showSoon->isActive()); }
 
 QString ResultsWindow::Problem() const { return m_problem->isHidden() ? QString() : m_problem->text(); }
 

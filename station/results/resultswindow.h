@@ -13,6 +13,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QTableView;
+class QTimer;
 class QToolBar;
 
 namespace results {
@@ -50,8 +51,8 @@ public:
     bool HasCentre() const { return m_source->HasCentre(); }
     // The station of the shown examination, in the centre's list.
     const QString& ShownStation() const { return m_shownStation; }
-    // True while the list or an examination is being read.
-    bool Reading() const { return m_source->Reading(); }
+    // True while the list or an examination is being read, or is about to be.
+    bool Reading() const;
 
     ExamSource* Source() const { return m_source; }
     ExamListModel* Model() const { return m_model; }
@@ -114,6 +115,10 @@ private:
     QString m_shownStation;
     qint64 m_wanted = 0;   // the examination shown or being read for the current row
     bool m_reread = false;  // the list was read again: so is the chosen examination
+    // While the list narrows as the user types, the examination of the row chosen for it is read
+    // once the typing pauses, not at every key.
+    bool m_narrowing = false;
+    QTimer* m_showSoon = nullptr;
     QElapsedTimer m_sinceReload;
     QAction* m_print = nullptr;
     QAction* m_pdf = nullptr;

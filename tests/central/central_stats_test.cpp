@@ -67,9 +67,10 @@ protected:
             exams.push_back({static_cast<qint64>(i + 1), d.record.code, d.record.identifiedAt,
                              d.record.status == archive::ExamStatus::Complete, d.record.tasks, {}});
             const QDate date = d.record.identifiedAt.date();
-            const QString text = filter.text.toLower();
-            const bool found = text.isEmpty() || d.record.code.toLower().contains(text) ||
-                               d.record.name.toLower().contains(text) || d.station.toLower().contains(text);
+            const auto key = [](const QString& t) { return t.toLower().replace(u'ё', u'е'); };
+            const QString text = key(filter.text);
+            const bool found = text.isEmpty() || key(d.record.code).contains(text) ||
+                               key(d.record.name).contains(text) || key(d.station).contains(text);
             if ((!filter.from.isValid() || date >= filter.from) && (!filter.to.isValid() || date <= filter.to) &&
                 found)
                 ids->push_back(static_cast<qint64>(i + 1));
@@ -276,6 +277,22 @@ TEST_F(CentralStats, TextWithQuotesAndPercentIsSearchedForAsItIs) {
         EXPECT_EQ(server.counts.examinees, count) << text;
     }
     EXPECT_EQ(Server::Get().Psql(m_database, QStringLiteral("SELECT count(*) FROM examination")), QStringLiteral("2"));
+}
+
+TEST_F(CentralStats, EAndYoAreOneLetterForTheSearch) {
+    std::mt19937 random(7);
+    const QUuid station = QUuid::createUuid();
+    const QStringList codes{QStringLiteral("Ёлкин-1"), QStringLiteral("елкин-2"), QStringLiteral("ЕЛКИН-3"),
+                            QStringLiteral("Иволгин-4")};
+    for (int i = 0; i < codes.size(); ++i)
+        Deliver(QStringLiteral("Кабинет ёлок"), station, i + 1, codes[i],
+                archive::WallTime(QDate(2026, 1, 1), QTime(9 + i, 0)), archive::ExamStatus::Complete, random);
+    for (const auto& [text, count] : {std::pair{"елкин", 3}, std::pair{"ёлкин", 3}, std::pair{"ЁЛК", 3},
+                                      std::pair{"елок", 4}, std::pair{"кабинет", 4}, std::pair{"Кабинет ёлок", 4}, std::pair{"иволгин", 1}}) {
+        central::CentralGroup server;
+        ASSERT_EQ(central::ReadCentralGroup(m_reader, {{}, {}, QString::fromUtf8(text)}, server), QString()) << text;
+        EXPECT_EQ(server.counts.examinees, count) << text;
+    }
 }
 
 TEST_F(CentralStats, AnUnreachableStoreIsSaid) {
