@@ -62,7 +62,6 @@ public:
     // State, for the window and for tests.
     std::int32_t Stage() const { return m_stage; }
     bool ExamineeMode() const { return m_examineeMode; }
-    bool SignInRevealed() const { return m_signInRevealed; }
     const TaskTable& TaskResults() const { return m_results; }
     std::int32_t CurrentTask() const { return m_currentTask; }
     std::int64_t MarkMs() const { return m_markMs; }

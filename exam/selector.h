@@ -28,7 +28,6 @@ public:
     SpeedButton& operator=(const SpeedButton&) = delete;
 
     const SelectorButtonLook& Look() const { return m_look; }
-    int GroupIndex() const { return m_groupIndex; }
     bool Down() const { return m_down; }
     bool AllowAllUp() const { return m_allowAllUp; }
     bool Enabled() const { return m_enabled; }

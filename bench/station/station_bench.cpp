@@ -22,7 +22,7 @@
 #include "station/root/stationroot.h"
 #include "station/window/aboutbox.h"
 #include "station/window/application.h"
-#include "station/window/clocks.h"
+#include "station/regional/clocks.h"
 #include "station/window/errorbox.h"
 #include "station/window/mainform.h"
 

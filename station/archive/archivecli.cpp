@@ -12,6 +12,7 @@
 #include "exam/constants.h"
 #include "exam/format.h"
 #include "resultsdatabase.h"
+#include "station/regional/regional.h"
 #include "upkeep.h"
 
 namespace archive {
@@ -79,18 +80,7 @@ int OpenForReading(ResultsDatabase& db, const ArchiveConfig& config, QTextStream
 // A date and time as the report writes them: the locale's short date, a blank and its long time
 // (without a time zone); the time left out when it is midnight to the second.
 QString DateText(const QDateTime& t, const QLocale& locale) {
-    QString timeFormat;
-    bool quoted = false;
-    for (QChar c : locale.timeFormat(QLocale::LongFormat)) {
-        if (c == u'\'') quoted = !quoted;
-        if (!quoted && c == u't') continue;
-        timeFormat += c;
-    }
-    QString text = locale.toString(t.date(), locale.dateFormat(QLocale::ShortFormat));
-    const QTime time = t.time();
-    if (time.hour() != 0 || time.minute() != 0 || time.second() != 0)
-        text += u' ' + locale.toString(time, timeFormat.trimmed());
-    return text;
+    return station::LocaleSettings(locale).DateTimeText(t);
 }
 
 QStringList ListHeading() {
@@ -219,8 +209,15 @@ int Export(const QString& file, const ArchiveConfig& config, const QLocale& loca
     if (const int code = OpenForReading(db, config, err, &missing); code != 0) return code;
     int rows = 0;
     // With no archive yet there is nothing to export but the heading.
-    if (const QString error = ExportCsv(missing ? nullptr : &db, file, locale, &rows);
-        !error.isEmpty()) {
+    const QString error = ExportCsv(missing ? nullptr : &db, file, locale, &rows);
+    return ReportExport(file, error, rows, out, err);
+}
+
+}  // namespace
+
+int ReportExport(const QString& file, const QString& error, int rows, QTextStream& out,
+                 QTextStream& err) {
+    if (!error.isEmpty()) {
         err << QStringLiteral("Не удалось выгрузить обследования в файл «%1»: %2.\n")
                    .arg(QDir::toNativeSeparators(file), error);
         return 1;
@@ -230,8 +227,6 @@ int Export(const QString& file, const ArchiveConfig& config, const QLocale& loca
                .arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
     return 0;
 }
-
-}  // namespace
 
 bool IsArchiveCommand(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i)

@@ -41,5 +41,9 @@ void PrintListing(const QStringList& heading, const std::vector<QStringList>& ro
                   const std::function<bool(qsizetype column)>& rightAligned, QTextStream& out);
 // The report of a complete examination, or what was recorded of one left unfinished.
 void ShowRecord(const ExamRecord& record, const QLocale& locale, QTextStream& out);
+// What --export-csv says when it has written `rows` examinations to `file`, or failed with
+// `error`; returns the exit code.
+int ReportExport(const QString& file, const QString& error, int rows, QTextStream& out,
+                 QTextStream& err);
 
 }  // namespace archive

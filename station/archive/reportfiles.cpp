@@ -7,16 +7,11 @@
 #include <QSaveFile>
 
 #include "filenames.h"
+#include "platformfiles.h"
 
 namespace archive {
 
 namespace {
-
-#if defined(Q_OS_WIN)
-constexpr const char* LineEnd = "\r\n";
-#else
-constexpr const char* LineEnd = "\n";
-#endif
 
 constexpr QFileDevice::Permissions OwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr QFileDevice::Permissions OwnerOnlyFolder =
@@ -49,7 +44,7 @@ QString PrepareFolder(const QString& folder) {
 
 QByteArray ReportFileStore::Encode(const QStringList& lines) {
     QByteArray bytes;
-    for (const QString& line : lines) bytes += line.toUtf8() + LineEnd;
+    for (const QString& line : lines) bytes += line.toUtf8() + ReportLineEnd;
     return bytes;
 }
 

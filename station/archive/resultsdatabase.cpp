@@ -352,16 +352,6 @@ QString ResultsDatabase::Update(const ExamRecord& record, const exam::TaskTable&
     return error;
 }
 
-QString ResultsDatabase::MarkUnfinishedInterrupted(int* count) {
-    if (!m_open || m_version != SchemaVersion) return QStringLiteral("база не открыта");
-    QSqlQuery q(m_connection.Db());
-    if (!q.exec(QStringLiteral("UPDATE examination SET status = 'interrupted', "
-                               "revision = revision + 1 WHERE status = 'in progress'")))
-        return Fail(QStringLiteral("отметка прерванных обследований"), q);
-    if (count) *count = q.numRowsAffected();
-    return {};
-}
-
 QString ResultsDatabase::Load(qint64 id, std::optional<ExamRecord>& record) {
     record.reset();
     if (!m_open) return QStringLiteral("база не открыта");

@@ -53,9 +53,6 @@ public:
     // update reaches the disk before it returns; the others may wait for the next checkpoint,
     // which a crash of the program does not lose.
     QString Update(const ExamRecord& record, const exam::TaskTable& stored, bool durable = false);
-    // The start-up check: a record still in progress belongs to a run that ended without
-    // closing it (a crash, a power cut) and becomes interrupted, with its revision raised.
-    QString MarkUnfinishedInterrupted(int* count = nullptr);
 
     QString Load(qint64 id, std::optional<ExamRecord>& record);
     // Every examination in the order of identification, with its tasks, and with its report

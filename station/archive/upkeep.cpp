@@ -13,13 +13,10 @@
 #include <algorithm>
 
 #include "archivecli.h"
+#include "platformfiles.h"
 #include "record.h"
 #include "resultsdatabase.h"
 #include "station/sqlbase/sqlbase.h"
-
-#if defined(Q_OS_UNIX)
-#include <unistd.h>
-#endif
 
 namespace archive {
 
@@ -53,15 +50,6 @@ private:
 };
 
 QString Fail(const QString& what, const QSqlQuery& q) { return sqlbase::Failure(what, q); }
-
-bool OwnedByUser(const QFileInfo& info) {
-#if defined(Q_OS_UNIX)
-    return info.ownerId() == ::getuid();
-#else
-    (void)info;
-    return true;
-#endif
-}
 
 }  // namespace
 

@@ -191,15 +191,7 @@ int Export(const QString& path, const CentralConfig& config, const QLocale& loca
     if (const int code = OpenForReading(store, config, err); code != 0) return code;
     int rows = 0;
     const QString error = ExportCentralCsv(store, path, locale, {}, &rows);
-    if (!error.isEmpty()) {
-        err << QStringLiteral("Не удалось выгрузить обследования в файл «%1»: %2.\n")
-                   .arg(QDir::toNativeSeparators(path), error);
-        return 1;
-    }
-    out << QStringLiteral("Выгружено обследований: %1 в файл «%2».\n")
-               .arg(rows)
-               .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
-    return 0;
+    return archive::ReportExport(path, error, rows, out, err);
 }
 
 }  // namespace

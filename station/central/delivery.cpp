@@ -253,9 +253,10 @@ void Delivery::Run() {
     }
 }
 
-std::unique_ptr<Delivery> StartDeliveryIfConfigured(QSettings& settings, const QString& archivePath,
-                                                    DeliveryOptions options) {
-    CentralConfig config = LoadCentralConfig(settings);
+namespace {
+
+std::unique_ptr<Delivery> StartIfEnabled(CentralConfig config, const QString& archivePath,
+                                         DeliveryOptions options) {
     if (!config.Enabled()) return nullptr;
     if (!config.error.isEmpty()) {
         std::fprintf(stderr, "ORVID-Figure: результаты не отправляются в центральное хранилище: %s.\n",
@@ -265,15 +266,15 @@ std::unique_ptr<Delivery> StartDeliveryIfConfigured(QSettings& settings, const Q
     return std::make_unique<Delivery>(std::move(config), archivePath, std::move(options));
 }
 
+}  // namespace
+
+std::unique_ptr<Delivery> StartDeliveryIfConfigured(QSettings& settings, const QString& archivePath,
+                                                    DeliveryOptions options) {
+    return StartIfEnabled(LoadCentralConfig(settings), archivePath, std::move(options));
+}
+
 std::unique_ptr<Delivery> StartDeliveryIfConfigured(const QString& archivePath) {
-    CentralConfig probe = LoadCentralConfig();
-    if (!probe.Enabled()) return nullptr;
-    if (!probe.error.isEmpty()) {
-        std::fprintf(stderr, "ORVID-Figure: результаты не отправляются в центральное хранилище: %s.\n",
-                     probe.error.toLocal8Bit().constData());
-        return nullptr;
-    }
-    return std::make_unique<Delivery>(std::move(probe), archivePath);
+    return StartIfEnabled(LoadCentralConfig(), archivePath, {});
 }
 
 }  // namespace central

@@ -2,6 +2,8 @@
 
 #include <QLibrary>
 
+#include "clientlibrary.h"
+
 namespace central {
 
 namespace {
@@ -33,12 +35,8 @@ constexpr int ConnectionOk = 0;  // CONNECTION_OK of ConnStatusType
 const ClientLibrary& Library() {
     static const ClientLibrary library = [] {
         ClientLibrary l;
-#if defined(Q_OS_WIN)
-        QLibrary lib(QStringLiteral("libpq"));
-#else
-        QLibrary lib(QStringLiteral("pq"), 5);
-#endif
-        if (!lib.load()) return l;
+        QLibrary lib;
+        if (!LoadClientLibrary(lib)) return l;
         l.connectdb = reinterpret_cast<ClientLibrary::ConnectDb>(lib.resolve("PQconnectdb"));
         l.status = reinterpret_cast<ClientLibrary::Status>(lib.resolve("PQstatus"));
         l.usedPassword = reinterpret_cast<ClientLibrary::Flag>(lib.resolve("PQconnectionUsedPassword"));

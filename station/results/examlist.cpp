@@ -7,8 +7,8 @@
 #include "exam/norms.h"
 #include "exam/outcome.h"
 #include "examprogress.h"
+#include "station/regional/regional.h"
 #include "station/sqlbase/sqlbase.h"
-#include "station/window/clocks.h"
 
 namespace results {
 

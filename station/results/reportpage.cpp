@@ -16,7 +16,7 @@
 #include "exam/constants.h"
 #include "exam/report.h"
 #include "summary.h"
-#include "station/window/clocks.h"
+#include "station/regional/regional.h"
 
 namespace results {
 

@@ -11,13 +11,14 @@
 
 #include "content/content.h"
 #include "normsource.h"
+#include "offscreen.h"
 #include "reportpage.h"
 #include "resultswindow.h"
 #include "signingate.h"
 #include "station/archive/archiveconfig.h"
 #include "station/archive/resultsdatabase.h"
 #include "station/central/centralconfig.h"
-#include "station/window/application.h"
+#include "station/regional/translations.h"
 
 namespace results {
 
@@ -27,37 +28,9 @@ constexpr const char* ResultsOption = "--results";
 constexpr const char* ExportPdfOption = "--export-pdf";
 constexpr const char* ApplicationName = "ORVID-Figure";
 
-// A PDF needs fonts and a painter but no screen: without a display the offscreen platform serves.
-void UseOffscreenWithoutDisplay() {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    // A platform that needs a display (xcb, wayland) would end the program without one.
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        platform != "offscreen" && platform != "minimal")
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-#endif
-}
-
 }  // namespace
 
-// True where a window can be shown: a display, or a platform asked for by name.
-bool CanShowWindow() {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-           (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qgetenv("QT_QPA_PLATFORM") != "xcb" &&
-            !qgetenv("QT_QPA_PLATFORM").startsWith("wayland"));
-#else
-    return true;
-#endif
-}
-
 int RunResultsWindow(int argc, char* argv[]) {
-    if (!CanShowWindow()) {
-        std::fputs("Окну результатов нужен дисплей. Без дисплея: orvid-figure --list, --show N, "
-                   "--export-pdf N ФАЙЛ, --export-csv ФАЙЛ.\n",
-                   stderr);
-        return 1;
-    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(ApplicationName));
     QApplication::setApplicationDisplayName(QStringLiteral("ORVID-Figure — результаты"));

@@ -3,7 +3,7 @@
 #include "exam/constants.h"
 #include "exam/format.h"
 #include "exam/scoring.h"
-#include "station/window/clocks.h"
+#include "station/regional/regional.h"
 
 namespace results {
 

@@ -2,27 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace station {
 
-namespace {
-
-QString RuntimeFolder() {
-#ifdef Q_OS_WIN
-    // The user's own temporary folder: Windows has no runtime folder of a session.
-    return QDir::tempPath();
-#else
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) folder = QDir::tempPath();
-    return folder;
-#endif
-}
-
-}  // namespace
-
 StationLock::StationLock(const QString& folder)
-    : m_path(QDir(folder.isEmpty() ? RuntimeFolder() : folder).filePath(QStringLiteral("orvid-figure-station.lock"))),
+    : m_path(QDir(folder.isEmpty() ? StationLockFolder() : folder).filePath(QStringLiteral("orvid-figure-station.lock"))),
       m_lock(m_path) {
     // Held for as long as the station runs, however long that is; a lock left by a station that
     // no longer runs is taken over.

@@ -10,6 +10,10 @@
 
 namespace station {
 
+// Where the lock is kept by default: the user's runtime folder, or where a platform has none, the
+// user's own temporary folder. One file per platform: lockfolder_posix.cpp, lockfolder_windows.cpp.
+QString StationLockFolder();
+
 class StationLock {
 public:
     // The lock in `folder`; by default the user's runtime folder.

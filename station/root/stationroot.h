@@ -13,7 +13,7 @@
 
 #include "exam/examination.h"
 #include "station/archive/archiveconfig.h"
-#include "station/window/clocks.h"
+#include "station/regional/clocks.h"
 #include "station/window/signincheck.h"
 
 namespace archive {

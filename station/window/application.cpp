@@ -1,16 +1,12 @@
 #include "application.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QLibraryInfo>
-#include <QTranslator>
-
-#include <cstdio>
 #include <QProxyStyle>
 #include <QStyleFactory>
 
 #include "content/content.h"
 #include "errorbox.h"
+#include "station/regional/translations.h"
 
 namespace station {
 
@@ -37,23 +33,6 @@ void PrepareApplication(QApplication& app) {
     QApplication::setWindowIcon(QPixmap::fromImage(content::MainIcon()));
     app.setQuitOnLastWindowClosed(true);
     LoadQtTranslations(app);
-}
-
-bool LoadQtTranslations(QCoreApplication& app) {
-    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    auto* translator = new QTranslator(&app);
-    if (!translator->load(QStringLiteral("qtbase_ru"), folder)) {
-        delete translator;
-        std::fprintf(stderr, "%s\n",
-                     QStringLiteral("Переводы Qt (qtbase_ru.qm) не найдены в «%1»: окна выбора файла и "
-                                    "печати будут на английском.")
-                         .arg(QDir::toNativeSeparators(folder))
-                         .toLocal8Bit()
-                         .constData());
-        return false;
-    }
-    QCoreApplication::installTranslator(translator);
-    return true;
 }
 
 }  // namespace station

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "aboutbox.h"
-#include "clocks.h"
+#include "station/regional/clocks.h"
 #include "content/content.h"
 #include "exam/examination.h"
 #include "fonts.h"

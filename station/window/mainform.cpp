@@ -11,7 +11,7 @@
 #include <QWindow>
 
 #include "aboutbox.h"
-#include "clocks.h"
+#include "station/regional/clocks.h"
 #include "content/content.h"
 #include "errorbox.h"
 #include "exam/examination.h"

@@ -45,7 +45,6 @@ public:
     bool Accepts(const std::string& userName, const std::string& password) override;
     // Checks the noted texts, then runs `resume` on the user-interface thread.
     void Await(std::function<void()> resume);
-    bool Busy() const { return m_busy; }
 
     // For the check's own error messages: held while the check runs, shown after the handler.
     void Report(const std::string& message);

@@ -5,8 +5,8 @@
 #include "exam/constants.h"
 #include "exam/report.h"
 #include "exam/scoring.h"
+#include "station/regional/regional.h"
 #include "station/results/resultswindow.h"
-#include "station/window/clocks.h"
 
 namespace resultstest {
 

@@ -20,7 +20,7 @@
 #include "station/results/examdetail.h"
 #include "station/results/examlist.h"
 #include "station/results/resultswindow.h"
-#include "station/window/application.h"
+#include "station/regional/translations.h"
 
 using archive::ExamStatus;
 using results::DateBoundEdit;

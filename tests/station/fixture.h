@@ -13,7 +13,7 @@
 #include "exam/ports.h"
 #include "station/root/stationroot.h"
 #include "station/window/aboutbox.h"
-#include "station/window/clocks.h"
+#include "station/regional/clocks.h"
 #include "station/window/errorbox.h"
 #include "station/window/formport.h"
 #include "station/window/mainform.h"

@@ -7,7 +7,8 @@
 #include "content/content.h"
 #include "exam/constants.h"
 #include "fixture.h"
-#include "station/window/clocks.h"
+#include "station/regional/clocks.h"
+#include "station/regional/regional.h"
 #include "station/window/keys.h"
 
 using fixture::Station;

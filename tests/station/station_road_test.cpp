@@ -37,6 +37,7 @@ private slots:
     void rightClickOpensTheWindowMenu();
     void signInWaitsForItsCheck();
     void signInCheckedOffTheWindowThread();
+    void clickedEnterAndEscButtonsRunTheirHandlers();
 };
 
 void RoadTest::wholeExamination() {
@@ -492,6 +493,33 @@ void RoadTest::signInCheckedOffTheWindowThread() {
     QTRY_COMPARE(s.exam().Stage(), 1);
     QVERIFY(policy.offWindowThread);
     QCOMPARE(s.form->focusWidget(), s.edit("EditUser"));
+}
+
+// "Enter - Переход" and "Esc - Выход" clicked with the mouse run their handlers through the
+// window's binding: a binding lost fails here (the examination's tests call the handlers).
+void RoadTest::clickedEnterAndEscButtonsRunTheirHandlers() {
+    {
+        Station s;
+        s.reach(3);
+        QCOMPARE(s.exam().CurrentTask(), 1);
+        auto* enter = s.find<QAbstractButton>("sbEnterTask");
+        QCOMPARE(enter->text(), QString::fromUtf8("Enter - Переход"));
+        QTest::mouseClick(enter, Qt::LeftButton);
+        QCOMPARE(s.exam().CurrentTask(), 2);
+        QTest::mouseClick(enter, Qt::LeftButton);
+        QCOMPARE(s.exam().CurrentTask(), 3);
+        QVERIFY(s.errors.isEmpty());
+    }
+    {
+        Station s;
+        s.reach(1);
+        auto* exit = s.find<QAbstractButton>("BtnExit");
+        QCOMPARE(exit->text(), QString::fromUtf8("Esc - Выход"));
+        QVERIFY(exit->isVisible());
+        QTest::mouseClick(exit, Qt::LeftButton);
+        QVERIFY(!s.form->isVisible());
+        QVERIFY(s.errors.isEmpty());
+    }
 }
 
 STATION_TEST_MAIN(RoadTest)

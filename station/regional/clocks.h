@@ -2,7 +2,6 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QLocale>
 #include <QTimer>
 
 #include <functional>
@@ -25,24 +24,6 @@ private:
 class SystemWallClock final : public exam::WallClock {
 public:
     exam::LocalDateTime Now() override;
-};
-
-// The formats of a locale (by default the system's): its short date format, its long time
-// format without the time zone, and its decimal separator.
-class LocaleSettings final : public exam::RegionalSettings {
-public:
-    explicit LocaleSettings(QLocale locale = QLocale::system());
-    std::string ShortDate(const exam::LocalDateTime& t) const override;
-    std::string LongTime(const exam::LocalDateTime& t) const override;
-    std::string DecimalSeparator() const override;
-
-    QString DateFormat() const { return m_dateFormat; }
-    QString TimeFormat() const { return m_timeFormat; }
-
-private:
-    QLocale m_locale;
-    QString m_dateFormat;
-    QString m_timeFormat;
 };
 
 // The test's one-shot timer as the window uses it. The program's is a precise Qt timer; tests put
@@ -82,8 +63,5 @@ private:
     QDeadlineTimer m_deadline;
     bool m_active = false;
 };
-
-// A time format without its time-zone fields ("t"), outside quoted literals.
-QString WithoutTimeZone(const QString& format);
 
 }  // namespace station

@@ -1,0 +1,8 @@
+// Windows always has its display.
+#include "offscreen.h"
+
+namespace results {
+
+void UseOffscreenWithoutDisplay() {}
+
+}  // namespace results
