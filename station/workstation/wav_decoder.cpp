@@ -10,15 +10,25 @@
 namespace station {
 namespace {
 
-// The functions of libsndfile the decoder calls, loaded when the first sound is decoded: the
-// library brings its codecs' libraries with it (FLAC, Vorbis, Opus, MPEG), which a program that
-// plays no sound (the results window, the command line) need not load. It stays loaded for the
-// later sounds.
+// The functions of libsndfile the decoder calls, loaded for each decoding and let go after it:
+// the library brings its codecs' libraries with it (FLAC, Vorbis, Opus, MPEG), which a program
+// that plays no sound (the results window, the command line) never loads and the station does
+// not keep for the whole test between its two sounds.
 class SndFile {
 public:
-    static const SndFile& Get() {
-        static const SndFile loaded;
-        return loaded;
+    SndFile(const SndFile&) = delete;
+    SndFile& operator=(const SndFile&) = delete;
+    SndFile() : m_library(dlopen("libsndfile.so.1", RTLD_NOW | RTLD_LOCAL)) {
+        if (!m_library) return;
+        openVirtual = Symbol<decltype(&sf_open_virtual)>("sf_open_virtual");
+        close = Symbol<decltype(&sf_close)>("sf_close");
+        readShort = Symbol<decltype(&sf_readf_short)>("sf_readf_short");
+        chunkIterator = Symbol<decltype(&sf_get_chunk_iterator)>("sf_get_chunk_iterator");
+        chunkSize = Symbol<decltype(&sf_get_chunk_size)>("sf_get_chunk_size");
+        chunkData = Symbol<decltype(&sf_get_chunk_data)>("sf_get_chunk_data");
+    }
+    ~SndFile() {
+        if (m_library) dlclose(m_library);
     }
 
     bool Loaded() const {
@@ -33,15 +43,6 @@ public:
     decltype(&sf_get_chunk_data) chunkData = nullptr;
 
 private:
-    SndFile() : m_library(dlopen("libsndfile.so.1", RTLD_NOW | RTLD_LOCAL)) {
-        if (!m_library) return;
-        openVirtual = Symbol<decltype(&sf_open_virtual)>("sf_open_virtual");
-        close = Symbol<decltype(&sf_close)>("sf_close");
-        readShort = Symbol<decltype(&sf_readf_short)>("sf_readf_short");
-        chunkIterator = Symbol<decltype(&sf_get_chunk_iterator)>("sf_get_chunk_iterator");
-        chunkSize = Symbol<decltype(&sf_get_chunk_size)>("sf_get_chunk_size");
-        chunkData = Symbol<decltype(&sf_get_chunk_data)>("sf_get_chunk_data");
-    }
     template <class F>
     F Symbol(const char* name) {
         return reinterpret_cast<F>(dlsym(m_library, name));
@@ -160,7 +161,7 @@ std::optional<DecodedSound> DecodeWav(const void* data, std::size_t size) {
         size > static_cast<std::size_t>(std::numeric_limits<sf_count_t>::max())) {
         return std::nullopt;
     }
-    const SndFile& sf = SndFile::Get();
+    const SndFile sf;
     if (!sf.Loaded()) return std::nullopt;
     const std::vector<unsigned char> padded = PaddedToWholeBlocks(static_cast<const unsigned char*>(data), size);
     if (!padded.empty()) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // Decoding of an embedded WAV sound held in memory into 16-bit PCM. Plain C++ over libsndfile,
-// which is loaded at the first sound.
+// which is loaded while a sound is decoded.
 
 #include <cstddef>
 #include <cstdint>
