@@ -12,7 +12,13 @@
 
 namespace e2e {
 
-class ScriptedClock final : public exam::IntervalClock {
+// An interval clock whose time a test can read without moving it.
+class TestClock : public exam::IntervalClock {
+public:
+    virtual std::int64_t Current() const = 0;
+};
+
+class ScriptedClock final : public TestClock {
 public:
     std::int64_t NowMs() override {
         // Steps with odd milliseconds, so that the report's means and deviations need every
@@ -21,17 +27,29 @@ public:
         m_now += kSteps[m_readings++ % kSteps.size()];
         return m_now;
     }
-    std::int64_t Current() const { return m_now; }
+    std::int64_t Current() const override { return m_now; }
 
 private:
     std::int64_t m_now = 0;
     std::size_t m_readings = 0;
 };
 
-// 15 March 2024, 10:12:24 plus the scripted clock's time (the test stays within the hour).
+// A clock that stands still where the test has set it: every event reads the time the test
+// gave it last, so the test knows the time of each event without knowing how often it is read.
+class SetClock final : public TestClock {
+public:
+    std::int64_t NowMs() override { return m_now; }
+    std::int64_t Current() const override { return m_now; }
+    void Set(std::int64_t ms) { m_now = ms; }
+
+private:
+    std::int64_t m_now = 0;
+};
+
+// 15 March 2024, 10:12:24 plus the interval clock's time (the test stays within the hour).
 class ScriptedWallClock final : public exam::WallClock {
 public:
-    explicit ScriptedWallClock(const ScriptedClock& clock) : m_clock(clock) {}
+    explicit ScriptedWallClock(const TestClock& clock) : m_clock(clock) {}
     exam::LocalDateTime Now() override {
         const std::int64_t ms = 24'000 + 12 * 60'000 + m_clock.Current();
         exam::LocalDateTime t{2024, 3, 15, 10, 0, 0, 0};
@@ -43,7 +61,7 @@ public:
     }
 
 private:
-    const ScriptedClock& m_clock;
+    const TestClock& m_clock;
 };
 
 }  // namespace e2e
