@@ -151,7 +151,10 @@ for s in a b; do
   timeline "$s" "start 0"
 done
 started=$(date +%s)
-pass "both tests started"
+# While they run, each examination is held by the session of its own station.
+[ "$(sql "SELECT count(DISTINCT session) FROM examination WHERE status = 'in progress'")" = 2 ] ||
+  fail "the two examinations are not held by two stations: $(sql "SELECT id, status, session FROM examination")"
+pass "both tests started, each held by its own station"
 
 # The keys, one station and then the other: answers, moves forwards and back, a wrap to task 20.
 steps_a=(2 Right 4 Right 3 Right Left 5 Right Right 1)
@@ -215,8 +218,6 @@ done
 # The database holds the two examinations, whole and apart.
 [ "$(sqlite3 -readonly "$database" 'PRAGMA integrity_check')" = ok ] || fail "the database is damaged"
 [ "$(sql "SELECT count(*) FROM examination")" = 2 ] || fail "$(sql "SELECT count(*) FROM examination") examinations"
-[ "$(sql "SELECT count(DISTINCT session) FROM examination WHERE session IS NOT NULL")" = 2 ] ||
-  fail "the two examinations are not held by two stations: $(sql "SELECT id, session FROM examination")"
 [ "$(sql "SELECT count(DISTINCT report_file) FROM examination")" = 2 ] || fail "one report file for both"
 for s in a b; do
   python3 "$here/check_record.py" "$database" "$out/$s/documents/ORVID-Figure" "$out/$s/timeline" ||
