@@ -35,7 +35,8 @@ from decimal import ROUND_HALF_UP, Decimal, getcontext
 
 ANSWER_KEY = [2, 4, 3, 3, 5, 4, 5, 1, 1, 2, 5, 2, 5, 2, 3, 1, 4, 4, 5, 3]
 DECIMAL_SEPARATOR = ","  # the stations of the tests run in the Russian locale
-WALL_START_MS = (10 * 60 + 12) * 60_000 + 24_000  # 10:12:24 on 15 March 2024 at clock 0
+WALL_START_MS = (10 * 60 + 12) * 60_000 + 24_000  # 10:12:24 at clock 0 ...
+WALL_DAY = "2024-03-18"  # ... on the day of station_e2e's set clock
 
 getcontext().prec = 40
 problems = []
@@ -202,9 +203,9 @@ def main():
             problems.append(f"instruction seconds {x['instruction_seconds']!r}")
     else:
         hms, ms = wall_text(timeline["identified"])
-        expect("identified at", x["identified_at"], f"2024-03-15T{hms}.{ms:03d}")
+        expect("identified at", x["identified_at"], f"{WALL_DAY}T{hms}.{ms:03d}")
         hms, ms = wall_text(timeline["end"])
-        expect("end time", x["end_time"], f"2024-03-15T{hms}.{ms:03d}")
+        expect("end time", x["end_time"], f"{WALL_DAY}T{hms}.{ms:03d}")
         expect_close("instruction seconds", x["instruction_seconds"],
                      Decimal(timeline["start"] - timeline["identified"]) / 1000)
     expect("status", x["status"], "complete")

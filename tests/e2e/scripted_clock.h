@@ -46,13 +46,14 @@ private:
     std::int64_t m_now = 0;
 };
 
-// 15 March 2024, 10:12:24 plus the interval clock's time (the test stays within the hour).
+// 15 March 2024 (or another day of that month), 10:12:24 plus the interval clock's time (the
+// test stays within the hour).
 class ScriptedWallClock final : public exam::WallClock {
 public:
-    explicit ScriptedWallClock(const TestClock& clock) : m_clock(clock) {}
+    explicit ScriptedWallClock(const TestClock& clock, int day = 15) : m_clock(clock), m_day(day) {}
     exam::LocalDateTime Now() override {
         const std::int64_t ms = 24'000 + 12 * 60'000 + m_clock.Current();
-        exam::LocalDateTime t{2024, 3, 15, 10, 0, 0, 0};
+        exam::LocalDateTime t{2024, 3, m_day, 10, 0, 0, 0};
         t.minute = static_cast<int>(ms / 60'000 % 60);
         t.second = static_cast<int>(ms / 1000 % 60);
         t.millisecond = static_cast<int>(ms % 1000);
@@ -62,6 +63,7 @@ public:
 
 private:
     const TestClock& m_clock;
+    int m_day;
 };
 
 }  // namespace e2e

@@ -5,7 +5,7 @@
 // second argument the station's clocks are scripted_clock.h's, so that its report can be compared
 // line for line with the one report_reference writes for the same keys. With "--set-clock" the
 // interval clock stands still where a line "clock <ms>" sets it (answered "ok"), and the local
-// time follows it: the test sets the time of each event before it presses its key.
+// time follows it from 10:12:24 on 18 March 2024: the test sets the time of each event before it presses its key.
 #include <QApplication>
 #include <QLineEdit>
 #include <QSocketNotifier>
@@ -28,6 +28,9 @@
 
 namespace {
 
+// The day of March 2024 that the local time of "--set-clock" shows (check_record.py knows it).
+constexpr int SetClockDay = 18;
+
 QString Name(const QWidget* w) { return w != nullptr ? w->objectName() : QStringLiteral("-"); }
 
 void Answer(const QString& line) {
@@ -46,7 +49,8 @@ int main(int argc, char* argv[]) {
     e2e::ScriptedClock scriptedClock;
     e2e::ScriptedWallClock scriptedWallClock(scriptedClock);
     e2e::SetClock setClock;
-    e2e::ScriptedWallClock setWallClock(setClock);
+    // A later day than the worked example's, which the results window's test puts beside it.
+    e2e::ScriptedWallClock setWallClock(setClock, SetClockDay);
     station::StationParts parts;
     parts.timeLimit = std::chrono::milliseconds(limitMs);
     const std::string clockMode = argc > 2 ? argv[2] : "";
