@@ -2,6 +2,7 @@
 # The installation puts the program, its desktop entry and its icon in place, and the installed
 # program runs.
 #   install_test.sh <build folder> <work folder>
+. "$(dirname "$0")/../private_tmp.sh"  # a temporary folder of this test's own
 set -euo pipefail
 build=$1
 prefix=$2/prefix

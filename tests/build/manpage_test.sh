@@ -2,6 +2,7 @@
 # The manual page orvid-figure(1) describes every mode the program's --help lists, and man reads
 # it without a warning.
 #   manpage_test.sh <program> <manual page>
+. "$(dirname "$0")/../private_tmp.sh"  # a temporary folder of this test's own
 set -euo pipefail
 program=$1
 page=$2

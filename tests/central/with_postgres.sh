@@ -9,6 +9,7 @@
 # With ORVID_PG_TCP=1 the server listens on a free port of 127.0.0.1 instead, for clients that
 # cannot reach a Unix socket (Windows programs under wine), and takes only TLS connections, with a
 # certificate made here for 127.0.0.1 (ORVID_PG_ROOTCERT names it for the clients to check).
+. "$(dirname "$0")/../private_tmp.sh"  # a temporary folder of this test's own
 set -euo pipefail
 
 bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)

@@ -4,6 +4,7 @@
 # under wine64, so that the report's numbers are checked as the Windows program prints them.
 #   windows_core.sh <source dir> <work dir> <exam_tests.exe>
 # Exits 77 (the test is skipped) when MinGW or wine64 are missing.
+. "$(dirname "$0")/../private_tmp.sh"  # a temporary folder of this test's own
 set -euo pipefail
 src=$1
 work=$2

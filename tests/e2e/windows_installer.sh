@@ -7,6 +7,7 @@
 #   windows_installer.sh <source dir> <work dir> [<setup.exe>]
 # Exits 77 (the test is skipped) when there is no installer (scripts/build-windows.sh makes it)
 # or wine64 is missing.
+. "$(dirname "$0")/../private_tmp.sh"  # a temporary folder of this test's own
 set -euo pipefail
 src=$1
 work=$2

@@ -4,6 +4,7 @@
 #   with_audio.sh [--optional] command args...
 # Exits 77 (the test is skipped) when pulseaudio is missing; with --optional the command then
 # runs without a sound server.
+. "$(dirname "$0")/../private_tmp.sh"  # a temporary folder of this test's own
 set -euo pipefail
 optional=0
 if [ "${1:-}" = --optional ]; then

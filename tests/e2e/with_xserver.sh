@@ -3,6 +3,7 @@
 # last client leaves drops the keyboard layouts), optionally with the openbox window manager.
 #   with_xserver.sh [--wm] [--size WxHxD] -- command args...
 # Exits 77 (the test is skipped) when a tool is missing.
+. "$(dirname "$0")/../private_tmp.sh"  # a temporary folder of this test's own
 set -euo pipefail
 wm=0
 size=1280x800x24
