@@ -3,17 +3,18 @@
 // station is led to the test, and then nothing happens: no key, no pointer, no other event of the
 // test's making, so that only the station's own timer can end the test.
 //   station_timeout <test milliseconds> <archive folder>
-// Prints one line "late <ms> last-wait <ms> handler <ms> first-paint <ms>": how long after the
-// test's time, counted on the monotonic clock from F1, the time-out handler began, how long the
-// user-interface thread's last sleep before it had begun before the test's time, how long the
-// handler took and when the closing screen's first paint came after the handler began. The
-// system oversleeps a wait by up to a thousandth of its length (at most 100 ms): a last sleep that
-// began the whole test before its end lets a 7-minute test end 100 ms late. The closing screen is
-// in a face the station has not shown before: opened at the time-out, it holds up the closing
-// screen's first paint. Exits 1 when the last sleep began more than a second before the time
-// (more than a millisecond of oversleeping), when a font file was first opened between the
-// time-out and the closing screen's first paint, when the station did not reach the test, or when
-// the test did not end.
+// Prints one line "late <ms> last-wait <ms> handler <ms> first-paint <ms> faults <n> major <n>":
+// how long after the test's time, counted on the monotonic clock from F1, the time-out handler
+// began; how long before the test's time the user-interface thread's last sleep before it began;
+// how long the handler took; when the closing screen's first paint came after the handler began,
+// and the page faults (all, and those that read from the disk) in between. The system oversleeps
+// a wait by up to a thousandth of its length (at most 100 ms): a last sleep that began the whole
+// test before its end lets a 7-minute test end 100 ms late. The closing screen is in a face the
+// station has not shown before: opened at the time-out, it holds up the closing screen's first
+// paint. Exits 1 when the last sleep began more than a second before the time (more than a
+// millisecond of oversleeping), when a font file was first opened between the time-out and the
+// closing screen's first paint, when the station did not reach the test, or when the test did
+// not end.
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,6 +24,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -121,6 +124,8 @@ int main(int argc, char* argv[]) {
     // The moments the time-out's handler began and ended, and the closing screen's first paint.
     QElapsedTimer sinceF1;
     qint64 endedAt = -1, handledAt = -1, paintedAt = -1;
+    // The page faults from the time-out to the closing screen's first paint.
+    rusage usageAtEnd{}, usageAtPaint{};
     // The faces open before the time-out, and those the closing screen's first paint found open.
     QStringList facesBefore, facesAtPaint;
     // When the thread last went to sleep, and the sleep the time-out ended.
@@ -128,6 +133,7 @@ int main(int argc, char* argv[]) {
     station::OneShotTimer& timer = station.Timer();
     timer.onTimeout = [&, handler = timer.onTimeout] {
         endedAt = sinceF1.nsecsElapsed();
+        getrusage(RUSAGE_SELF, &usageAtEnd);
         lastSleepAt = sleptAt;
         facesBefore = FontFiles();
         handler();
@@ -139,6 +145,7 @@ int main(int argc, char* argv[]) {
     PaintWatch paints([&] {
         if (endedAt >= 0 && paintedAt < 0) {
             paintedAt = sinceF1.nsecsElapsed();
+            getrusage(RUSAGE_SELF, &usageAtPaint);
             facesAtPaint = FontFiles();
             QTimer::singleShot(100, &app, &QCoreApplication::quit);
         }
@@ -158,8 +165,10 @@ int main(int argc, char* argv[]) {
     }
     const double lastWaitMs = static_cast<double>(limitMs) - static_cast<double>(lastSleepAt) / 1e6;
     auto ms = [](qint64 ns) { return static_cast<double>(ns) / 1e6; };
-    std::printf("late %.3f last-wait %.3f handler %.3f first-paint %.3f\n", ms(endedAt) - static_cast<double>(limitMs),
-                lastWaitMs, ms(handledAt - endedAt), ms(paintedAt - endedAt));
+    std::printf("late %.3f last-wait %.3f handler %.3f first-paint %.3f faults %ld major %ld\n",
+                ms(endedAt) - static_cast<double>(limitMs), lastWaitMs, ms(handledAt - endedAt),
+                ms(paintedAt - endedAt), usageAtPaint.ru_minflt - usageAtEnd.ru_minflt,
+                usageAtPaint.ru_majflt - usageAtEnd.ru_majflt);
     if (lastSleepAt < 0 || lastWaitMs > 1000) {
         std::fprintf(stderr, "the last sleep before the time-out began %.0f ms before the test's time\n", lastWaitMs);
         return 1;
