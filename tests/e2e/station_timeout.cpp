@@ -27,11 +27,14 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
 
+#include "exam/constants.h"
+#include "exam/examination.h"
 #include "station/root/stationroot.h"
 #include "station/window/aboutbox.h"
 #include "station/window/application.h"
@@ -135,7 +138,6 @@ int main(int argc, char* argv[]) {
         endedAt = sinceF1.nsecsElapsed();
         getrusage(RUSAGE_SELF, &usageAtEnd);
         lastSleepAt = sleptAt;
-        facesBefore = FontFiles();
         handler();
         handledAt = sinceF1.nsecsElapsed();
     };
@@ -157,6 +159,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "no test\n");
         return 1;
     }
+    // The faces open shortly before the end, read well before it so as not to delay it.
+    QTimer::singleShot(std::max(0L, limitMs - 1000), &app, [&] { facesBefore = FontFiles(); });
     QTimer::singleShot(limitMs + 60000, &app, &QCoreApplication::quit);
     QApplication::exec();
     if (endedAt < 0 || paintedAt < 0 || station.Exam().Stage() != 4) {
@@ -165,6 +169,9 @@ int main(int argc, char* argv[]) {
     }
     const double lastWaitMs = static_cast<double>(limitMs) - static_cast<double>(lastSleepAt) / 1e6;
     auto ms = [](qint64 ns) { return static_cast<double>(ns) / 1e6; };
+    double recorded = 0;
+    for (int k = 1; k <= exam::TaskCount; ++k) recorded += station.Exam().TaskResults()[k].Seconds;
+    std::printf("recorded %+.3f ms\n", recorded * 1000 - static_cast<double>(limitMs));
     std::printf("late %.3f last-wait %.3f handler %.3f first-paint %.3f faults %ld major %ld\n",
                 ms(endedAt) - static_cast<double>(limitMs), lastWaitMs, ms(handledAt - endedAt),
                 ms(paintedAt - endedAt), usageAtPaint.ru_minflt - usageAtEnd.ru_minflt,
