@@ -81,7 +81,6 @@ Station::Station(StationParts parts) {
     m_timer->onTimeout = [this] { m_form->Run([this] { m_exam->TimerTimer(); }); };
     m_form->Attach(*m_exam, *m_timer, m_signInCheck.get());
     m_form->Run([this] { m_exam->FormCreate(); });
-    m_about = new TAboutBox(*m_form);
 }
 
 Station::~Station() {
@@ -90,6 +89,8 @@ Station::~Station() {
     // The selector widgets draw the examination's buttons: they go before it.
     m_selectors.reset();
 }
+
+TAboutBox& Station::About() { return *m_form->AboutBox(); }
 
 void Station::Show() { m_form->showMaximized(); }
 

@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include "aboutbox.h"
+#include "application.h"
 #include "station/regional/clocks.h"
 #include "content/content.h"
 #include "errorbox.h"
@@ -32,7 +33,7 @@ TForm1::TForm1()
     // The desktop's window menu, like the station's own, needs Ctrl once the examinee is there.
     m_platform->GuardAboutCommand([this] { return m_exam && m_exam->Stage() != 0; });
     setWindowTitle(QString::fromUtf8(Caption));
-    setWindowIcon(QPixmap::fromImage(content::MainIcon()));
+    setWindowIcon(QPixmap::fromImage(StationIcon()));
     setFont(DesignFont(Face::MsSansSerif, 11));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
@@ -92,6 +93,12 @@ void TForm1::Run(const std::function<void()>& handler) {
 
 void TForm1::SystemCommand(std::uint32_t command) {
     if (m_exam) Run([this, command] { m_exam->FormSysCommand(command); });
+}
+
+TAboutBox* TForm1::AboutBox() {
+    // A child of the main window, which sets itself as its About window.
+    if (!m_aboutBox) new TAboutBox(*this);
+    return m_aboutBox;
 }
 
 void TForm1::AboutOk() {

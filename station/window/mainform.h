@@ -40,9 +40,11 @@ public:
     void Attach(exam::Examination& exam, OneShotTimer& timer, SignInCheck* signIn);
     void Detach();
 
-    // The About window, created after the main window; the two reach each other.
+    // The About window, made when it is first needed (the first screen shows only the main
+    // window); the two reach each other.
     void SetAboutBox(TAboutBox* aboutBox) { m_aboutBox = aboutBox; }
-    TAboutBox* AboutBox() const { return m_aboutBox; }
+    TAboutBox* AboutBox();
+    bool HasAboutBox() const { return !m_aboutBox.isNull(); }
 
     // The system-command path: a command of the window menu with its number.
     void SystemCommand(std::uint32_t command);

@@ -1,3 +1,5 @@
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -459,6 +461,39 @@ TEST_F(ArchiveTest, CopyOfACompleteResultLeftInAFallbackIsNotAddedTwice) {
     EXPECT_EQ(records[0].status, ExamStatus::Complete);
     EXPECT_TRUE(archive::FallbackDatabases(config).isEmpty());
     EXPECT_TRUE(errors.isEmpty()) << AllErrors().toStdString();
+}
+
+// The fallbacks found at start: the folders "ORVID-Figure-…" (in any case) holding a results
+// database of this user, the oldest first; other folders, files and a folder without a database
+// are no fallbacks.
+TEST_F(ArchiveTest, FallbackDatabasesAreTheStationsFoldersOldestFirst) {
+    const QDir place(config.fallbackFolder);
+    auto database = [&](const QString& folder, const QDateTime& modified) {
+        ASSERT_TRUE(place.mkpath(folder));
+        QFile file(place.filePath(folder + QStringLiteral("/results.sqlite")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        QFile folderTime(place.filePath(folder));
+        ASSERT_TRUE(folderTime.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(folderTime.setFileTime(modified, QFileDevice::FileModificationTime));
+    };
+    const QDateTime now = QDateTime::currentDateTime();
+    database(QStringLiteral("ORVID-Figure-newest"), now.addSecs(-10));
+    database(QStringLiteral("ORVID-Figure-oldest"), now.addSecs(-3000));
+    database(QStringLiteral("orvid-figure-middle"), now.addSecs(-200));
+    database(QStringLiteral("Other-ORVID-Figure-x"), now.addSecs(-100));
+    database(QStringLiteral("ORVID-Figure"), now.addSecs(-100));
+    ASSERT_TRUE(place.mkpath(QStringLiteral("ORVID-Figure-empty")));
+    QFile plain(place.filePath(QStringLiteral("ORVID-Figure-file")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+
+    const QStringList expected{
+        place.filePath(QStringLiteral("ORVID-Figure-oldest/results.sqlite")),
+        place.filePath(QStringLiteral("orvid-figure-middle/results.sqlite")),
+        place.filePath(QStringLiteral("ORVID-Figure-newest/results.sqlite")),
+    };
+    EXPECT_EQ(archive::FallbackDatabases(config), expected);
 }
 
 // The fallback cannot be written either: the examination still goes on, and the message says the
