@@ -1,4 +1,3 @@
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +6,8 @@
 #include <QSqlQuery>
 #include <QTextStream>
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
 
 #include "archivefixture.h"
@@ -468,21 +469,22 @@ TEST_F(ArchiveTest, CopyOfACompleteResultLeftInAFallbackIsNotAddedTwice) {
 // are no fallbacks.
 TEST_F(ArchiveTest, FallbackDatabasesAreTheStationsFoldersOldestFirst) {
     const QDir place(config.fallbackFolder);
-    auto database = [&](const QString& folder, const QDateTime& modified) {
+    const auto now = std::filesystem::file_time_type::clock::now();
+    auto database = [&](const QString& folder, std::chrono::seconds age) {
         ASSERT_TRUE(place.mkpath(folder));
         QFile file(place.filePath(folder + QStringLiteral("/results.sqlite")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.close();
-        QFile folderTime(place.filePath(folder));
-        ASSERT_TRUE(folderTime.open(QIODevice::ReadOnly));
-        ASSERT_TRUE(folderTime.setFileTime(modified, QFileDevice::FileModificationTime));
+        std::error_code error;
+        std::filesystem::last_write_time(place.filePath(folder).toStdString(), now - age, error);
+        ASSERT_FALSE(error) << error.message();
     };
-    const QDateTime now = QDateTime::currentDateTime();
-    database(QStringLiteral("ORVID-Figure-newest"), now.addSecs(-10));
-    database(QStringLiteral("ORVID-Figure-oldest"), now.addSecs(-3000));
-    database(QStringLiteral("orvid-figure-middle"), now.addSecs(-200));
-    database(QStringLiteral("Other-ORVID-Figure-x"), now.addSecs(-100));
-    database(QStringLiteral("ORVID-Figure"), now.addSecs(-100));
+    using std::chrono::seconds;
+    database(QStringLiteral("ORVID-Figure-newest"), seconds(10));
+    database(QStringLiteral("ORVID-Figure-oldest"), seconds(3000));
+    database(QStringLiteral("orvid-figure-middle"), seconds(200));
+    database(QStringLiteral("Other-ORVID-Figure-x"), seconds(100));
+    database(QStringLiteral("ORVID-Figure"), seconds(100));
     ASSERT_TRUE(place.mkpath(QStringLiteral("ORVID-Figure-empty")));
     QFile plain(place.filePath(QStringLiteral("ORVID-Figure-file")));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
