@@ -54,7 +54,8 @@ struct StationParts {
 
 class Station {
 public:
-    // Builds both windows and runs the main window's FormCreate, all before anything is shown.
+    // Builds the main window and runs its FormCreate, all before anything is shown; the About
+    // window is made when it is first shown, the start sound plays once the first screen is drawn.
     explicit Station(StationParts parts = {});
     ~Station();
     Station(const Station&) = delete;
