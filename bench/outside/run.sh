@@ -19,8 +19,12 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 # Both programs with a fresh home of their own: the station's settings, archive and documents.
 mkdir -p "$home/config" "$home/data" "$home/cache" "$home/documents"
+# A runtime folder of their own too: the station's one-per-session lock lives there, and a
+# station of another run on this machine would otherwise hold it.
+mkdir -m 700 "$home/runtime"
 printf 'XDG_DOCUMENTS_DIR="%s"\n' "$home/documents" >"$home/config/user-dirs.dirs"
 export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
+export XDG_RUNTIME_DIR="$home/runtime"
 export QT_QPA_PLATFORM=xcb
 nice -n "${ORVID_BENCH_NICE:-0}" xvfb-run -a -s '-screen 0 1280x800x24 -noreset' bash -c '
   openbox --sm-disable >/dev/null 2>&1 & wm=$!
