@@ -20,7 +20,9 @@ command -v sqlite3 >/dev/null || { echo "sqlite3 is needed (scripts/setup.sh --t
 station=${ORVID_BENCH_STATION:-$build/app/orvid-figure}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# A fresh home: the station's settings, archive, documents and session folder.
+# A fresh home: the station's settings, archive, documents and session folder (the station's
+# one-per-session lock lives there, and a station of another run on this machine would otherwise
+# hold it).
 new_home() {
   mkdir -p "$1/config" "$1/data" "$1/cache" "$1/documents"
   mkdir -m 700 "$1/runtime"
@@ -55,6 +57,7 @@ fi
 home=$work
 new_home "$home"
 export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
+export XDG_RUNTIME_DIR="$home/runtime"
 nice -n "${ORVID_BENCH_NICE:-0}" xvfb-run -a -s '-screen 0 1280x800x24 -noreset' bash -c '
   openbox --sm-disable >/dev/null 2>&1 & wm=$!
   sleep 1

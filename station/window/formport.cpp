@@ -124,7 +124,8 @@ void FormPort::PrepareClosingScreen() {
 }
 
 void FormPort::SetVisible(Element element, bool visible) {
-    if (element == Element::AboutBox && !m_form.AboutBox()) return;
+    // An About window not yet made is hidden without being made.
+    if (element == Element::AboutBox && !visible && !m_form.HasAboutBox()) return;
     Widget(element)->setVisible(visible);
 }
 
