@@ -75,7 +75,7 @@ ResultsWindow::ResultsWindow(QString databasePath, QLocale locale, QString centr
     BuildActions();
     Connect();
     // The norms: the placement above the report, the "Статистика" tab, "Экспорт статистики…".
-    NormsPanel::Attach(this, m_source->DatabasePath(), m_source->CentralConnection(), m_locale);
+    NormsPanel::Attach(this, m_source->CentralConnection(), m_locale);
     Reload();
 }
 
@@ -280,7 +280,7 @@ void ResultsWindow::ListArrived(const QString& error) {
         ShowProblem({});
         // The chosen examination is read again as the list resets: one in progress may have moved on.
         m_reread = true;
-        m_model->SetRows(m_source->TakeRows());
+        m_model->SetRows(m_source->TakeRows(), true);
         if (m_reread) ShowChosen(true);
     }
     UpdateCount();
