@@ -46,6 +46,9 @@ ResultsWindow::ResultsWindow(QString databasePath, QLocale locale, QString centr
     setObjectName(QStringLiteral("ResultsWindow"));
     resize(1200, 800);
     m_source = new ExamSource(std::move(databasePath), std::move(centralConnection), this);
+    // The list is read while the window is built and shown: it is there by the first frames.
+    m_sinceReload.start();
+    m_source->RequestList();
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -76,7 +79,7 @@ ResultsWindow::ResultsWindow(QString databasePath, QLocale locale, QString centr
     Connect();
     // The norms: the placement above the report, the "Статистика" tab, "Экспорт статистики…".
     NormsPanel::Attach(this, m_source->CentralConnection(), m_locale);
-    Reload();
+    ShowReading();
 }
 
 ResultsWindow::~ResultsWindow() = default;
@@ -259,6 +262,10 @@ void ResultsWindow::ApplyScope() {
 void ResultsWindow::Reload() {
     m_sinceReload.start();
     m_source->RequestList();
+    ShowReading();
+}
+
+void ResultsWindow::ShowReading() {
     if (CurrentScope() == Scope::AllStations) {
         statusBar()->showMessage(QStringLiteral("Чтение центрального хранилища…"));
         if (!m_shown) m_detail->SetHeading(QStringLiteral("Чтение центрального хранилища…"));

@@ -61,10 +61,6 @@ const QColor Grid(220, 220, 220);
 
 NormGroup::NormGroup(QString centralConnection, QObject* parent)
     : QObject(parent), m_central(std::move(centralConnection)) {
-    m_soon = new QTimer(this);
-    m_soon->setSingleShot(true);
-    m_soon->setInterval(0);
-    connect(m_soon, &QTimer::timeout, this, &NormGroup::Recompute);
     m_settled = new QTimer(this);
     m_settled->setSingleShot(true);
     m_settled->setInterval(CentreAfterMs);
@@ -82,10 +78,21 @@ void NormGroup::SetLocal(std::shared_ptr<const LocalGroup> exams, const QString&
     m_localPending = false;
     m_local = std::move(exams);
     m_error = error;
-    if (!m_allStations) m_soon->start();
+    if (!m_allStations) RecountSoon();
 }
 
-bool NormGroup::Recounting() const { return !m_allStations && m_soon->isActive() && m_local && !m_localPending; }
+void NormGroup::RecountSoon() {
+    if (m_recountPosted) return;
+    m_recountPosted = true;
+    // A posted call rather than a timer: it runs before the window's pending paint (a low
+    // priority event), so that a keystroke's list and its norms are drawn in one frame.
+    QMetaObject::invokeMethod(this, [this] {
+        m_recountPosted = false;
+        Recompute();
+    }, Qt::QueuedConnection);
+}
+
+bool NormGroup::Recounting() const { return !m_allStations && m_recountPosted && m_local && !m_localPending; }
 
 void NormGroup::Narrow(bool allStations, std::vector<qint64> visible, GroupFilter filter) {
     m_allStations = allStations;
@@ -96,7 +103,7 @@ void NormGroup::Narrow(bool allStations, std::vector<qint64> visible, GroupFilte
         ++m_centralRequest;
         m_settled->start();
     } else {
-        m_soon->start();
+        RecountSoon();
     }
 }
 

@@ -58,6 +58,7 @@ signals:
 
 private:
     void Recompute();
+    void RecountSoon();
     void AskCentre();
 
     QString m_central;
@@ -67,7 +68,7 @@ private:
     bool m_allStations = false;
     std::vector<qint64> m_visible;
     GroupFilter m_filter;
-    QTimer* m_soon = nullptr;      // one recount per turn of the event loop
+    bool m_recountPosted = false;  // one recount per turn of the event loop
     QTimer* m_settled = nullptr;   // the centre is asked once the narrowing rests
     bool m_ready = false;
     exam::GroupStatistics m_statistics;
