@@ -202,6 +202,9 @@ void ResultsWindow::Connect() {
             SetScope(index == 1 ? Scope::AllStations : Scope::ThisStation);
         });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        // The view lays the new rows out now rather than at its next timer: the list and its
+        // scroll bar are drawn in the frame of the change.
+        m_list->doItemsLayout();
         // The chosen examination stays chosen while it is in the list.
         const qint64 chosen = m_wanted ? m_wanted : (m_shown ? m_shown->id : 0);
         if (chosen && m_model->RowOfId(chosen) >= 0)

@@ -555,6 +555,10 @@ void NormsPanel::Update() {
         const QString text = Placement();
         m_placement->setText(text);
         m_placement->setVisible(!text.isEmpty());
+        // A sentence of another length moves the report below it. The page, its tabs and the
+        // splitter each pass the new height up by a posted request: laid out now, not at the next
+        // turn of the event loop, the window draws the change in one frame instead of two.
+        for (int pass = 0; pass < 3; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
     m_view->Show(*m_group, chosen);
     if (m_export) m_export->setEnabled(m_group->Ready() && m_group->Error().isEmpty());
