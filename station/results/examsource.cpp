@@ -24,10 +24,15 @@ struct ExamAnswer {
     QString error;
 };
 
-// One answer of the read of this station's archive: the list, then the norms' examinations.
+ExamAnswer ReadArchiveExam(const QString& path, qint64 id);
+
+// One answer of the read of this station's archive: the list with its newest examination, then
+// the norms' examinations.
 struct ArchiveAnswer {
     bool group = false;
     std::vector<ExamListRow> rows;
+    qint64 newestId = 0;
+    ExamAnswer newest;
     std::shared_ptr<const LocalGroup> exams;
     QString error;
 };
@@ -50,6 +55,14 @@ void ReadArchive(QPromise<ArchiveAnswerPtr>& promise, const QString& path) {
             FillKeys(row);
         }
         const std::vector<exam::GroupRole> roles = MarkRetests(list->rows);
+        // The newest as the list sorts by date (then by number): the row a window chooses first.
+        const auto newest = std::max_element(list->rows.begin(), list->rows.end(), [](const ExamListRow& a, const ExamListRow& b) {
+            return a.sortTime != b.sortTime ? a.sortTime < b.sortTime : a.id < b.id;
+        });
+        if (newest != list->rows.end()) {
+            list->newestId = newest->id;
+            list->newest = ReadArchiveExam(path, newest->id);
+        }
         exams.reserve(list->rows.size());
         for (std::size_t i = 0; i < list->rows.size(); ++i) {
             const ExamListRow& row = list->rows[i];
@@ -115,6 +128,12 @@ ExamAnswer ReadCentralExam(const QString& connection, qint64 id) {
 }
 
 }  // namespace
+
+struct ExamSource::Prefetched {
+    quint64 list = 0;
+    qint64 id = 0;
+    ExamAnswer answer;
+};
 
 ExamSource::ExamSource(QString databasePath, QString centralConnection, QObject* parent)
     : QObject(parent), m_path(std::move(databasePath)), m_central(std::move(centralConnection)) {}
@@ -183,7 +202,11 @@ void ExamSource::ReadArchiveList() {
         if (!answer->group) {
             m_listPending = false;
             m_rows = std::move(answer->rows);
+            if (answer->newestId)
+                m_prefetched = std::make_shared<Prefetched>(Prefetched{request, answer->newestId, std::move(answer->newest)});
             emit ListRead(answer->error);
+            // Later requests read the examination as it is then.
+            m_prefetched.reset();
         } else {
             m_groupPending = false;
             m_group = std::move(answer->exams);
@@ -197,9 +220,25 @@ void ExamSource::ReadArchiveList() {
     watcher->setFuture(QtConcurrent::run(&ReadArchive, m_path));
 }
 
+bool ExamSource::AnswerPrefetched(qint64 id, quint64 request) {
+    if (!m_prefetched || m_prefetched->id != id || m_prefetched->list != m_listRequest) return false;
+    ++m_running;
+    // Answered through the event loop like a read, but in the next turn: before the list's frame.
+    QMetaObject::invokeMethod(this, [this, request, id, prefetched = std::move(m_prefetched)] {
+        --m_running;
+        if (request != m_examRequest) return;
+        m_examPending = false;
+        m_exam = std::move(prefetched->answer.record);
+        m_examStation.clear();
+        emit ExamRead(id, prefetched->answer.error);
+    }, Qt::QueuedConnection);
+    return true;
+}
+
 void ExamSource::RequestExam(qint64 id) {
     const quint64 request = ++m_examRequest;
     m_examPending = true;
+    if (m_scope == Scope::ThisStation && AnswerPrefetched(id, request)) return;
     const auto done = [this, request, id](ExamAnswer read) {
         if (request != m_examRequest) return;
         m_examPending = false;

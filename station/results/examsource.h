@@ -24,7 +24,9 @@ enum class Scope { ThisStation, AllStations };
 //
 // This station's list comes in two answers of one read of the archive (one snapshot): the list
 // (ListRead) as soon as it is read, then the examinations with their tasks for the norms
-// (GroupRead), so that the list is shown without waiting for the tasks.
+// (GroupRead), so that the list is shown without waiting for the tasks. The newest examination,
+// the one a window opening on the list chooses first, is read with the list: asked for while the
+// list is being handed over, it is answered without another read.
 class ExamSource final : public QObject {
     Q_OBJECT
 public:
@@ -78,6 +80,7 @@ private:
     template <typename Work, typename Done>
     void Run(Work work, Done done);
     void ReadArchiveList();
+    bool AnswerPrefetched(qint64 id, quint64 request);
 
     QString m_path;
     QString m_central;
@@ -90,6 +93,8 @@ private:
     bool m_groupPending = false;
     std::vector<ExamListRow> m_rows;
     std::shared_ptr<const LocalGroup> m_group;
+    struct Prefetched;
+    std::shared_ptr<Prefetched> m_prefetched;  // only while the list is handed over
     std::optional<archive::ExamRecord> m_exam;
     QString m_examStation;
 };

@@ -156,6 +156,39 @@ private slots:
         QCOMPARE(groups.size(), 1);
     }
 
+    // The newest examination is read with the list: asked for while the list is handed over, it is
+    // answered in the next turn without a read of its own; asked for later, it is read as it is then.
+    void theNewestExaminationComesWithTheList_data() {
+        QTest::addColumn<bool>("duringTheHandover");
+        QTest::newRow("asked for as the list arrives") << true;
+        QTest::newRow("asked for afterwards") << false;
+    }
+    void theNewestExaminationComesWithTheList() {
+        QFETCH(bool, duringTheHandover);
+        ExamSource source(m_path, {});
+        QSignalSpy exams(&source, &ExamSource::ExamRead);
+        const qint64 newest = m_records.back().id;  // C-3, the latest date
+        connect(&source, &ExamSource::ListRead, this, [&] {
+            if (duringTheHandover) source.RequestExam(newest);
+        });
+        source.RequestList();
+        QVERIFY(QTest::qWaitFor([&] { return !source.ReadingList(); }, 30000));
+        if (!duringTheHandover) source.RequestExam(newest);
+        QVERIFY(source.ReadingExam());
+        // Only what is posted to the source itself: a read's answer comes through a worker's watcher.
+        QCoreApplication::sendPostedEvents(&source);
+        QCOMPARE(exams.size(), duringTheHandover ? 1 : 0);
+        QVERIFY(AllRead(source));
+        QCOMPARE(exams.size(), 1);
+        QCOMPARE(exams[0][0].toLongLong(), newest);
+        QCOMPARE(exams[0][1].toString(), QString());
+        const auto record = source.TakeExam();
+        QVERIFY(record);
+        QCOMPARE(record->code, QStringLiteral("C-3"));
+        QCOMPARE(record->tasks[1].Answer, m_records.back().tasks[1].Answer);
+        QCOMPARE(record->report, m_records.back().report);
+    }
+
     // A file that is not an archive: the list says why, and the norms say the same.
     void aListThatCannotBeReadLeavesTheNormsItsError() {
         const QString path = m_dir.filePath(QStringLiteral("not-an-archive.sqlite"));
