@@ -77,8 +77,8 @@ sound_libs=$(grep -oE 'lib(sndfile|pulse-simple|pulse|FLAC|vorbis|opus|mpg123)[^
   "/proc/$program/maps" | sort -u | paste -sd' ' || true)
 [ -z "$sound_libs" ] || fail "the results window loaded sound libraries: $sound_libs"
 pass "the results window loads no sound library"
-# The newest examination is chosen. The station's own runs of today lie above the worked example
-# (of 2024): choose it, a row of 20 pixels below each of them.
+# The newest examination is chosen. The station's own runs (of a later day) lie above the worked
+# example (of 15 March 2024): choose it, a row of 20 pixels below each of them.
 if ((station_count > 0)); then
   xdotool mousemove 300 $((111 + 20 * station_count)) click 1
   sleep 1
