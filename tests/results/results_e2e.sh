@@ -18,6 +18,9 @@ done
 rm -rf "$out"
 mkdir -p "$out/config/ORVID" "$out/data" "$out/reports" "$out/fallback"
 export XDG_CONFIG_HOME="$out/config" XDG_DATA_HOME="$out/data" XDG_CACHE_HOME="$out/cache"
+# The fallback databases the program looks for are the test's own: the system's temporary folder
+# holds other tests' folders of the same name while the suite runs.
+export TMPDIR="$out/fallback"
 # The program sees the regional formats of a Russian desktop.
 ru() { LANG=ru_RU.UTF-8 "$@"; }
 db="$out/data/results.sqlite"
