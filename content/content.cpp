@@ -18,6 +18,9 @@ std::optional<QByteArray> ReadResource(const QString& path) {
 
 QImage ReadImage(QIODevice* device, const QString& path, const char* format) {
     QImageReader reader(device, format);
+    // The format is known: without this the reader would load and ask every image plugin
+    // (a BMP loaded the GIF, ICO and JPEG plugins and libjpeg at start).
+    reader.setAutoDetectImageFormat(false);
     QImage image = reader.read();
     if (image.isNull())
         throw exam::ToolkitError("Cannot read picture " + path.toStdString() + ": " + reader.errorString().toStdString());

@@ -1,7 +1,8 @@
 // The results window over an archive of 10 000 examinations (written first, as a station keeps
 // them: a row per examination and one per task, with the report): the time to open the window
-// with its list filled and the first examination shown, and the time the list takes to narrow
-// at each keystroke of a filter and at a change of the date range.
+// with its list filled and the first examination shown (and then with the norms placed beside
+// it), and the time the list takes to narrow at each keystroke of a filter and at a change of the
+// date range, with the norms of the narrowed list computed and shown.
 //   bench_results [examinations] [archive file]
 // An archive file that exists already is measured as it is. Run it on the platform users see
 // (QT_QPA_PLATFORM=xcb under Xvfb: run_window.sh runs both) as well as offscreen; the platform and the
@@ -27,6 +28,7 @@
 #include "station/results/datebound.h"
 #include "station/results/examlist.h"
 #include "station/results/resultswindow.h"
+#include "station/results/statsview.h"
 
 namespace {
 
@@ -63,6 +65,16 @@ QString Fill(const QString& path, int count) {
 // Until the window has its list and its first examination shown, as a user sees it.
 void WaitFilled(results::ResultsWindow& window) {
     while (window.Reading() || !window.Shown()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents();
+}
+
+const results::NormGroup& Norms(const results::ResultsWindow& window) {
+    return *window.findChild<const results::NormsPanel*>(QStringLiteral("Norms"))->Group();
+}
+
+// Until the norms of the list as narrowed are computed and shown beside the examination.
+void WaitNorms(results::ResultsWindow& window) {
+    while (!Norms(window).Ready()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QApplication::processEvents();
 }
 
@@ -109,7 +121,7 @@ int main(int argc, char* argv[]) {
     }
 
     // Opening: the list read and shown, the newest examination chosen with its report and charts.
-    std::vector<double> opens, openCpu;
+    std::vector<double> opens, openCpu, normed, normedCpu;
     for (int i = 0; i < 5; ++i) {
         QElapsedTimer t;
         t.start();
@@ -120,6 +132,9 @@ int main(int argc, char* argv[]) {
         WaitFilled(window);
         opens.push_back(Ms(t));
         openCpu.push_back(CpuMs() - cpu);
+        WaitNorms(window);
+        normed.push_back(Ms(t));
+        normedCpu.push_back(CpuMs() - cpu);
         if (window.Model()->rowCount() != count) {
             out << "the list holds " << window.Model()->rowCount() << " rows\n";
             return 1;
@@ -130,6 +145,10 @@ int main(int argc, char* argv[]) {
     out << "open " << count << " examinations (window shown, first one chosen): median "
         << opens[opens.size() / 2] << " ms, worst " << opens.back() << " ms; processor time median "
         << openCpu[openCpu.size() / 2] << " ms\n";
+    std::sort(normed.begin(), normed.end());
+    std::sort(normedCpu.begin(), normedCpu.end());
+    out << "  the norms placed beside it: median " << normed[normed.size() / 2] << " ms, worst " << normed.back()
+        << " ms; processor time median " << normedCpu[normedCpu.size() / 2] << " ms\n";
 
     std::vector<double> reads, readCpu;
     for (int i = 0; i < 5; ++i) {
@@ -147,23 +166,24 @@ int main(int argc, char* argv[]) {
         << " ms; processor time " << readCpu[readCpu.size() / 2] << " ms\n";
 
     // Narrowing: each keystroke of "Петров А" typed into the filter box, with the window's
-    // list redrawn, then the date range.
+    // list redrawn and the norms of the narrowed list computed and shown, then the date range.
     results::ResultsWindow window(path);
     window.show();
     WaitFilled(window);
+    WaitNorms(window);
     auto* filter = window.findChild<QLineEdit*>(QStringLiteral("Filter"));
     const QString typed = QStringLiteral("петров а");
     std::vector<double> strokes, handled;
     const double filterCpu = CpuMs();
     for (int round = 0; round < 5; ++round) {
         filter->clear();
-        QApplication::processEvents();
+        WaitNorms(window);
         for (qsizetype i = 1; i <= typed.size(); ++i) {
             QElapsedTimer t;
             t.start();
             filter->setText(typed.left(i));
             handled.push_back(Ms(t));
-            QApplication::processEvents();
+            WaitNorms(window);
             strokes.push_back(Ms(t));
         }
     }
@@ -199,12 +219,12 @@ int main(int argc, char* argv[]) {
             << alone.back() << " ms\n";
     }
     filter->clear();
-    QApplication::processEvents();
+    WaitNorms(window);
     auto* from = window.findChild<results::DateBoundEdit*>(QStringLiteral("DateFrom"));
     QElapsedTimer t;
     t.start();
     from->SetDate(QDate(2022, 6, 1));
-    QApplication::processEvents();
+    WaitNorms(window);
     out << "date range change: " << Ms(t) << " ms (" << window.Model()->rowCount() << " left); " << LoadText()
         << "\n";
     return 0;

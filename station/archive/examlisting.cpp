@@ -20,7 +20,9 @@ using sqlbase::WallTimeFromText;
 
 // Reads in one snapshot; the connection is read-only, so a station writing beside it is never
 // held up by more than the reading of one snapshot.
-QString ReadRows(QSqlDatabase& db, std::vector<ExamSummary>& rows) {
+// Whether the file holds the archive's tables: none in an empty file, an error for another database.
+QString HasTables(QSqlDatabase& db, bool& tables) {
+    tables = false;
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
@@ -33,7 +35,13 @@ QString ReadRows(QSqlDatabase& db, std::vector<ExamSummary>& rows) {
             return ErrorText(q.lastError());
         return q.value(0).toInt() == 0 ? QString() : QStringLiteral("это не база результатов");
     }
-    q.finish();
+    tables = true;
+    return {};
+}
+
+QString ReadRows(QSqlDatabase& db, std::vector<ExamSummary>& rows) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
     // Room for every row at once: ten thousand rows grown one by one move the whole list many times.
     if (!q.exec(QStringLiteral("SELECT count(*) FROM examination")) || !q.next())
         return ErrorText(q.lastError());
@@ -63,10 +71,12 @@ QString ReadRows(QSqlDatabase& db, std::vector<ExamSummary>& rows) {
     q.finish();
     if (unscored.empty()) return {};
     // Examinations without a stored score: what their recorded tasks give so far.
+    // Their tasks are found by number: the task table is never scanned for a few examinations.
     static const QString unscoredTotals =
         QStringLiteral("SELECT t.examination_id, sum(%1), sum(%2), avg(CASE WHEN %2 THEN t.seconds END) "
-                       "FROM task_result t JOIN examination e ON e.id = t.examination_id "
-                       "WHERE e.status <> 'complete' OR e.correct IS NULL GROUP BY t.examination_id")
+                       "FROM task_result t WHERE t.examination_id IN "
+                       "(SELECT id FROM examination WHERE status <> 'complete' OR correct IS NULL) "
+                       "GROUP BY t.examination_id")
             .arg(QString::fromStdString(exam::RightSql("t.answer", "t.answer_key")),
                  QString::fromStdString(exam::AnsweredSql("t.answer", "t.answer_key")));
     if (!q.exec(unscoredTotals)) return ErrorText(q.lastError());
@@ -82,26 +92,84 @@ QString ReadRows(QSqlDatabase& db, std::vector<ExamSummary>& rows) {
     return {};
 }
 
+
+QString ReadTaskRows(QSqlDatabase& db, const std::function<void(qint64, const exam::TaskTable&)>& each) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // The examination and the task in one number: a column less on each of the many rows.
+    if (!q.exec(QStringLiteral("SELECT examination_id * 32 + task, answer, seconds FROM task_result "
+                               "ORDER BY examination_id, task")))
+        return ErrorText(q.lastError());
+    qint64 id = 0;
+    exam::TaskTable tasks{};
+    bool any = false;
+    while (q.next()) {
+        const qint64 key = q.value(0).toLongLong();
+        const qint64 exam = key >> 5;
+        const int k = static_cast<int>(key & 31);
+        if (any && exam != id) {
+            each(id, tasks);
+            tasks = exam::TaskTable{};
+        }
+        id = exam;
+        any = true;
+        if (k >= 1 && k <= exam::TaskCount)
+            tasks[static_cast<std::size_t>(k)] = exam::TaskResult{q.value(2).toDouble(), q.value(1).toInt()};
+    }
+    if (q.lastError().isValid()) return ErrorText(q.lastError());
+    if (any) each(id, tasks);
+    return {};
+}
+
 }  // namespace
 
-QString ReadExamSummaries(const QString& path, std::vector<ExamSummary>& exams) {
-    exams.clear();
+struct ListingSnapshot::Open_ {
+    sqlbase::Connection connection{"archive-list"};
+    bool tables = false;
+};
+
+ListingSnapshot::ListingSnapshot() = default;
+
+ListingSnapshot::~ListingSnapshot() {
+    if (m_open && m_open->connection.Added()) m_open->connection.Db().rollback();
+}
+
+QString ListingSnapshot::Open(const QString& path) {
+    m_open = std::make_unique<Open_>();
     const QFileInfo info(path);
     if (!info.exists()) return {};
     if (info.isDir()) return QStringLiteral("на этом месте папка, а не файл базы");
-    sqlbase::Connection connection("archive-list");
     sqlbase::SqliteOptions options;
     options.readOnly = true;
     // Mapped rather than read page by page: the list scans the whole examination table.
     options.mmapBytes = 268435456;
-    QString error = sqlbase::OpenSqlite(connection, path, options);
-    if (error.isEmpty()) {
-        QSqlDatabase db = connection.Db();
-        if (!db.transaction()) error = ErrorText(db.lastError());
-        if (error.isEmpty()) error = ReadRows(db, exams);
-        db.rollback();
-    }
+    QString error = sqlbase::OpenSqlite(m_open->connection, path, options);
+    if (!error.isEmpty()) return error;
+    QSqlDatabase db = m_open->connection.Db();
+    if (!db.transaction()) return ErrorText(db.lastError());
+    return HasTables(db, m_open->tables);
+}
+
+QString ListingSnapshot::ReadSummaries(std::vector<ExamSummary>& exams) {
+    exams.clear();
+    if (!m_open || !m_open->tables) return {};
+    QSqlDatabase db = m_open->connection.Db();
+    const QString error = ReadRows(db, exams);
     if (!error.isEmpty()) exams.clear();
+    return error;
+}
+
+QString ListingSnapshot::ReadTasks(const std::function<void(qint64, const exam::TaskTable&)>& each) {
+    if (!m_open || !m_open->tables) return {};
+    QSqlDatabase db = m_open->connection.Db();
+    return ReadTaskRows(db, each);
+}
+
+QString ReadExamSummaries(const QString& path, std::vector<ExamSummary>& exams) {
+    exams.clear();
+    ListingSnapshot snapshot;
+    QString error = snapshot.Open(path);
+    if (error.isEmpty()) error = snapshot.ReadSummaries(exams);
     return error;
 }
 

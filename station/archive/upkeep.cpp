@@ -151,9 +151,16 @@ QStringList RemoveStaleTemporaryReports(const QString& folder,
 QStringList FallbackDatabases(const ArchiveConfig& config) {
     if (config.fallbackFolder.isEmpty()) return {};
     const QDir place(config.fallbackFolder);
-    const QFileInfoList folders = place.entryInfoList({QStringLiteral("ORVID-Figure-*")},
-                                                      QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                                                      QDir::Time | QDir::Reversed);
+    // The folders named "ORVID-Figure-…", the oldest first. The prefix is compared as text: a
+    // name filter would compile a regular expression (and load its engine) at every start.
+    const QString prefix = QStringLiteral("ORVID-Figure-");
+    QFileInfoList folders;
+    for (const QFileInfo& entry : place.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort))
+        if (entry.fileName().startsWith(prefix, Qt::CaseInsensitive)) folders << entry;
+    std::stable_sort(folders.begin(), folders.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        const QDateTime ta = a.lastModified(), tb = b.lastModified();
+        return ta != tb ? ta < tb : a.fileName() > b.fileName();
+    });
     const QString intended = QFileInfo(config.databasePath).absoluteFilePath();
     QStringList found;
     for (const QFileInfo& folder : folders) {

@@ -42,6 +42,16 @@ void FillKeys(ExamListRow& row) {
     row.stationKey = SearchKey(row.station);
 }
 
+std::vector<exam::GroupRole> MarkRetests(std::vector<ExamListRow>& rows) {
+    std::vector<exam::GroupCandidate> candidates;
+    candidates.reserve(rows.size());
+    for (const ExamListRow& r : rows)
+        candidates.push_back({r.code.toStdString(), r.sortTime, r.id, r.status == archive::ExamStatus::Complete});
+    std::vector<exam::GroupRole> roles = exam::AssignGroupRoles(candidates);
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].retest = roles[i] == exam::GroupRole::Retest;
+    return roles;
+}
+
 ExamListRow ListRowOf(const archive::ExamRecord& record) {
     ExamListRow r;
     r.id = record.id;
@@ -87,15 +97,10 @@ QString ExamListModel::DateTimeText(const QDateTime& t) const {
     return m_locale.toString(t.date(), m_dateFormat) + u' ' + m_locale.toString(t.time(), m_timeFormat);
 }
 
-void ExamListModel::SetRows(std::vector<ExamListRow> rows) {
+void ExamListModel::SetRows(std::vector<ExamListRow> rows, bool retestsMarked) {
     beginResetModel();
     m_rows = std::move(rows);
-    std::vector<exam::GroupCandidate> candidates;
-    candidates.reserve(m_rows.size());
-    for (const ExamListRow& r : m_rows)
-        candidates.push_back({r.code.toStdString(), r.sortTime, r.id, r.status == archive::ExamStatus::Complete});
-    const std::vector<exam::GroupRole> roles = exam::AssignGroupRoles(candidates);
-    for (std::size_t i = 0; i < m_rows.size(); ++i) m_rows[i].retest = roles[i] == exam::GroupRole::Retest;
+    if (!retestsMarked) MarkRetests(m_rows);
     m_order.resize(m_rows.size());
     for (size_t i = 0; i < m_rows.size(); ++i) m_order[i] = static_cast<int>(i);
     Reorder();
@@ -108,8 +113,10 @@ void ExamListModel::SetRows(std::vector<ExamListRow> rows) {
 void ExamListModel::SetFilterText(const QString& text) {
     const QString folded = SearchKey(text.trimmed());
     if (folded == m_filter) return;
+    // Every row a longer text matches is among those the shorter one matched.
+    const bool within = folded.contains(m_filter);
     m_filter = folded;
-    Refilter();
+    Refilter(within);
 }
 
 void ExamListModel::SetDateRange(const QDate& from, const QDate& to) {
@@ -126,11 +133,15 @@ bool ExamListModel::Accepts(const ExamListRow& row) const {
            row.stationKey.contains(m_filter);
 }
 
-void ExamListModel::Refilter() {
+void ExamListModel::Refilter(bool within) {
     beginResetModel();
-    m_visible.clear();
-    for (int i : m_order)
-        if (Accepts(m_rows[static_cast<size_t>(i)])) m_visible.push_back(i);
+    if (within) {
+        std::erase_if(m_visible, [this](int i) { return !Accepts(m_rows[static_cast<size_t>(i)]); });
+    } else {
+        m_visible.clear();
+        for (int i : m_order)
+            if (Accepts(m_rows[static_cast<size_t>(i)])) m_visible.push_back(i);
+    }
     endResetModel();
 }
 

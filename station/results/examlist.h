@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "exam/norms.h"
 #include "station/archive/examlisting.h"
 #include "station/archive/record.h"
 
@@ -36,6 +37,10 @@ QString SearchKey(const QString& text);
 // Fills the row's sort and search keys from its fields.
 void FillKeys(ExamListRow& row);
 
+// Marks the retests among the rows (of the completed examinations of a code, all but the first)
+// and gives each row's role in a norm group, in the rows' order.
+std::vector<exam::GroupRole> MarkRetests(std::vector<ExamListRow>& rows);
+
 // The list's row of a record read elsewhere (a centre's store): its stored score when complete,
 // else what its recorded tasks give.
 ExamListRow ListRowOf(const archive::ExamRecord& record);
@@ -53,9 +58,9 @@ public:
 
     explicit ExamListModel(QLocale locale = QLocale::system(), QObject* parent = nullptr);
 
-    // Replaces the rows (a reload keeps the sort and the filter), and marks the retests among them:
-    // of the completed examinations of a code, all but the first.
-    void SetRows(std::vector<ExamListRow> rows);
+    // Replaces the rows (a reload keeps the sort and the filter), and marks the retests among them
+    // (MarkRetests) unless `retestsMarked` says that their reader has.
+    void SetRows(std::vector<ExamListRow> rows, bool retestsMarked = false);
     const std::vector<ExamListRow>& AllRows() const { return m_rows; }
 
     void SetFilterText(const QString& text);
@@ -79,7 +84,9 @@ public:
 
 private:
     void Reorder();
-    void Refilter();
+    // Narrows the list anew; `within` when the new narrowing only takes rows away from the shown
+    // ones (a longer search text): then only the shown rows are looked at.
+    void Refilter(bool within = false);
     bool Accepts(const ExamListRow& row) const;
 
     QLocale m_locale;

@@ -2,8 +2,10 @@
 
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "station/archive/examlisting.h"
 #include "station/archive/resultsdatabase.h"
 #include "station/central/centralstore.h"
 
@@ -22,10 +24,68 @@ struct ExamAnswer {
     QString error;
 };
 
-ListAnswer ReadArchiveList(const QString& path) {
-    ListAnswer read;
-    read.error = ReadExamList(path, read.rows);
-    return read;
+ExamAnswer ReadArchiveExam(const QString& path, qint64 id);
+
+// One answer of the read of this station's archive: the list with its newest examination, then
+// the norms' examinations.
+struct ArchiveAnswer {
+    bool group = false;
+    std::vector<ExamListRow> rows;
+    qint64 newestId = 0;
+    ExamAnswer newest;
+    std::shared_ptr<const LocalGroup> exams;
+    QString error;
+};
+using ArchiveAnswerPtr = std::shared_ptr<ArchiveAnswer>;
+
+// Reads the list of the archive and hands it over, then the tasks of the same snapshot for the
+// norms: the examinations of the list with their roles, each with its tasks.
+void ReadArchive(QPromise<ArchiveAnswerPtr>& promise, const QString& path) {
+    auto list = std::make_shared<ArchiveAnswer>();
+    archive::ListingSnapshot snapshot;
+    std::vector<archive::ExamSummary> summaries;
+    list->error = snapshot.Open(path);
+    if (list->error.isEmpty()) list->error = snapshot.ReadSummaries(summaries);
+    std::vector<GroupExam> exams;
+    if (list->error.isEmpty()) {
+        list->rows.reserve(summaries.size());
+        for (archive::ExamSummary& summary : summaries) {
+            ExamListRow& row = list->rows.emplace_back();
+            static_cast<archive::ExamSummary&>(row) = std::move(summary);
+            FillKeys(row);
+        }
+        const std::vector<exam::GroupRole> roles = MarkRetests(list->rows);
+        // The newest as the list sorts by date (then by number): the row a window chooses first.
+        const auto newest = std::max_element(list->rows.begin(), list->rows.end(), [](const ExamListRow& a, const ExamListRow& b) {
+            return a.sortTime != b.sortTime ? a.sortTime < b.sortTime : a.id < b.id;
+        });
+        if (newest != list->rows.end()) {
+            list->newestId = newest->id;
+            list->newest = ReadArchiveExam(path, newest->id);
+        }
+        exams.reserve(list->rows.size());
+        for (std::size_t i = 0; i < list->rows.size(); ++i) {
+            const ExamListRow& row = list->rows[i];
+            GroupExam& e = exams.emplace_back();
+            e.id = row.id;
+            e.code = row.code;
+            e.identifiedAt = row.identifiedAt;
+            e.complete = row.status == archive::ExamStatus::Complete;
+            e.role = roles[i];
+        }
+    }
+    const QString listError = list->error;
+    promise.addResult(std::move(list));
+
+    auto group = std::make_shared<ArchiveAnswer>();
+    group->group = true;
+    group->error = listError;
+    if (group->error.isEmpty()) {
+        group->error = ReadGroupTasks(snapshot, exams);
+    }
+    if (!group->error.isEmpty()) exams.clear();
+    group->exams = std::make_shared<const LocalGroup>(std::move(exams));
+    promise.addResult(std::move(group));
 }
 
 ListAnswer ReadCentralList(const QString& connection) {
@@ -40,6 +100,7 @@ ListAnswer ReadCentralList(const QString& connection) {
         FillKeys(row);
         read.rows.push_back(std::move(row));
     }
+    MarkRetests(read.rows);
     return read;
 }
 
@@ -68,6 +129,12 @@ ExamAnswer ReadCentralExam(const QString& connection, qint64 id) {
 
 }  // namespace
 
+struct ExamSource::Prefetched {
+    quint64 list = 0;
+    qint64 id = 0;
+    ExamAnswer answer;
+};
+
 ExamSource::ExamSource(QString databasePath, QString centralConnection, QObject* parent)
     : QObject(parent), m_path(std::move(databasePath)), m_central(std::move(centralConnection)) {}
 
@@ -93,29 +160,85 @@ void ExamSource::SetScope(Scope scope) {
     m_scope = scope;
     ++m_listRequest;
     ++m_examRequest;
-    m_listPending = m_examPending = false;
+    m_listPending = m_examPending = m_groupPending = false;
     m_rows.clear();
+    m_group.reset();
     m_exam.reset();
 }
 
 void ExamSource::RequestList() {
+    if (m_scope == Scope::ThisStation) {
+        ReadArchiveList();
+        return;
+    }
     const quint64 request = ++m_listRequest;
     m_listPending = true;
-    const auto done = [this, request](ListAnswer read) {
+    m_groupPending = false;
+    Run([connection = m_central] { return ReadCentralList(connection); }, [this, request](ListAnswer read) {
         if (request != m_listRequest) return;
         m_listPending = false;
         m_rows = std::move(read.rows);
         emit ListRead(read.error);
+    });
+}
+
+void ExamSource::ReadArchiveList() {
+    const quint64 request = ++m_listRequest;
+    m_listPending = true;
+    m_groupPending = true;
+    auto* watcher = new QFutureWatcher<ArchiveAnswerPtr>(this);
+    ++m_running;
+    // The list's answer ends the reading that Reading() counts; the tasks may follow.
+    auto listDone = std::make_shared<bool>(false);
+    const auto endList = [this, listDone] {
+        if (*listDone) return;
+        *listDone = true;
+        --m_running;
     };
-    if (m_scope == Scope::AllStations)
-        Run([connection = m_central] { return ReadCentralList(connection); }, done);
-    else
-        Run([path = m_path] { return ReadArchiveList(path); }, done);
+    connect(watcher, &QFutureWatcherBase::resultReadyAt, this, [this, watcher, request, endList](int index) {
+        ArchiveAnswerPtr answer = watcher->resultAt(index);
+        if (!answer->group) endList();
+        if (request != m_listRequest) return;
+        if (!answer->group) {
+            m_listPending = false;
+            m_rows = std::move(answer->rows);
+            if (answer->newestId)
+                m_prefetched = std::make_shared<Prefetched>(Prefetched{request, answer->newestId, std::move(answer->newest)});
+            emit ListRead(answer->error);
+            // Later requests read the examination as it is then.
+            m_prefetched.reset();
+        } else {
+            m_groupPending = false;
+            m_group = std::move(answer->exams);
+            emit GroupRead(answer->error);
+        }
+    });
+    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, endList] {
+        watcher->deleteLater();
+        endList();
+    });
+    watcher->setFuture(QtConcurrent::run(&ReadArchive, m_path));
+}
+
+bool ExamSource::AnswerPrefetched(qint64 id, quint64 request) {
+    if (!m_prefetched || m_prefetched->id != id || m_prefetched->list != m_listRequest) return false;
+    ++m_running;
+    // Answered through the event loop like a read, but in the next turn: before the list's frame.
+    QMetaObject::invokeMethod(this, [this, request, id, prefetched = std::move(m_prefetched)] {
+        --m_running;
+        if (request != m_examRequest) return;
+        m_examPending = false;
+        m_exam = std::move(prefetched->answer.record);
+        m_examStation.clear();
+        emit ExamRead(id, prefetched->answer.error);
+    }, Qt::QueuedConnection);
+    return true;
 }
 
 void ExamSource::RequestExam(qint64 id) {
     const quint64 request = ++m_examRequest;
     m_examPending = true;
+    if (m_scope == Scope::ThisStation && AnswerPrefetched(id, request)) return;
     const auto done = [this, request, id](ExamAnswer read) {
         if (request != m_examRequest) return;
         m_examPending = false;

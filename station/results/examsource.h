@@ -3,10 +3,12 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "examlist.h"
+#include "normsource.h"
 #include "station/archive/record.h"
 
 namespace results {
@@ -19,6 +21,12 @@ enum class Scope { ThisStation, AllStations };
 // or the centre's store alike. One rule for every answer: an answer to a request that a newer
 // request of its kind (the list, or one examination) has replaced is dropped, and so is every
 // answer asked for under the other scope. The answer that counts waits here until taken.
+//
+// This station's list comes in two answers of one read of the archive (one snapshot): the list
+// (ListRead) as soon as it is read, then the examinations with their tasks for the norms
+// (GroupRead), so that the list is shown without waiting for the tasks. The newest examination,
+// the one a window opening on the list chooses first, is read with the list: asked for while the
+// list is being handed over, it is answered without another read.
 class ExamSource final : public QObject {
     Q_OBJECT
 public:
@@ -41,8 +49,11 @@ public:
     // The examination asked for last is no longer wanted: its answer will be dropped.
     void DropExam();
 
-    // True while any request is being answered, a dropped one included.
+    // True while the list or an examination is being read, a dropped request included (the
+    // tasks of the norms that follow this station's list are not counted: ReadingGroup()).
     bool Reading() const { return m_running > 0; }
+    // True while the norms' examinations of the list asked for last are still to come.
+    bool ReadingGroup() const { return m_groupPending; }
     // True while the list asked for last is still being read.
     bool ReadingList() const { return m_listPending; }
     // True while the examination asked for last is still being read.
@@ -50,6 +61,8 @@ public:
 
     // The rows of the list read last (once).
     std::vector<ExamListRow> TakeRows() { return std::move(m_rows); }
+    // This station's examinations with their tasks and roles, read with the list last (once).
+    std::shared_ptr<const LocalGroup> TakeGroup() { return std::move(m_group); }
     // The examination read last (once), and the station that kept it in the centre's list.
     std::optional<archive::ExamRecord> TakeExam() { return std::move(m_exam); }
     const QString& ExamStation() const { return m_examStation; }
@@ -59,10 +72,15 @@ signals:
     void ListRead(const QString& error);
     // The examination asked for last has been read: no record and no error means there is none.
     void ExamRead(qint64 id, const QString& error);
+    // The norms' examinations of this station's list asked for last are there (TakeGroup), or
+    // could not be read (`error`). Always after that list's ListRead.
+    void GroupRead(const QString& error);
 
 private:
     template <typename Work, typename Done>
     void Run(Work work, Done done);
+    void ReadArchiveList();
+    bool AnswerPrefetched(qint64 id, quint64 request);
 
     QString m_path;
     QString m_central;
@@ -72,7 +90,11 @@ private:
     int m_running = 0;
     bool m_listPending = false;
     bool m_examPending = false;
+    bool m_groupPending = false;
     std::vector<ExamListRow> m_rows;
+    std::shared_ptr<const LocalGroup> m_group;
+    struct Prefetched;
+    std::shared_ptr<Prefetched> m_prefetched;  // only while the list is handed over
     std::optional<archive::ExamRecord> m_exam;
     QString m_examStation;
 };

@@ -25,25 +25,31 @@ QString Pad(const QString& text, int width) { return text.rightJustified(width);
 
 QString ReadGroupExams(const QString& path, std::vector<GroupExam>& exams) {
     exams.clear();
-    const QFileInfo info(path);
-    if (!info.exists()) return {};
-    archive::ResultsDatabase db;
-    if (QString error = db.Open(path, archive::ResultsDatabase::Mode::ReadOnly); !error.isEmpty()) return error;
-    const QString error = db.ForEach([&](const archive::ExamRecord& r) {
-        GroupExam e;
-        e.id = r.id;
-        e.code = r.code;
-        e.identifiedAt = r.identifiedAt;
-        e.complete = r.status == archive::ExamStatus::Complete;
-        e.tasks = r.tasks;
-        exams.push_back(std::move(e));
-    }, false, false);
-    if (!error.isEmpty()) {
-        exams.clear();
-        return error;
+    archive::ListingSnapshot snapshot;
+    std::vector<archive::ExamSummary> summaries;
+    QString error = snapshot.Open(path);
+    if (error.isEmpty()) error = snapshot.ReadSummaries(summaries);
+    if (!error.isEmpty()) return error;
+    exams.reserve(summaries.size());
+    for (archive::ExamSummary& s : summaries) {
+        GroupExam& e = exams.emplace_back();
+        e.id = s.id;
+        e.code = std::move(s.code);
+        e.identifiedAt = s.identifiedAt;
+        e.complete = s.status == archive::ExamStatus::Complete;
     }
     AssignRoles(exams);
-    return {};
+    if (error = ReadGroupTasks(snapshot, exams); !error.isEmpty()) exams.clear();
+    return error;
+}
+
+QString ReadGroupTasks(archive::ListingSnapshot& snapshot, std::vector<GroupExam>& exams) {
+    // The list is newest first, the tasks come oldest first: they meet from the list's end.
+    auto at = exams.rbegin();
+    return snapshot.ReadTasks([&](qint64 id, const exam::TaskTable& tasks) {
+        while (at != exams.rend() && at->id < id) ++at;
+        if (at != exams.rend() && at->id == id) at->tasks = tasks;
+    });
 }
 
 void AssignRoles(std::vector<GroupExam>& exams) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "exam/norms.h"
+#include "station/archive/examlisting.h"
 #include "station/archive/record.h"
 
 namespace results {
@@ -35,6 +36,9 @@ struct GroupExam {
 QString ReadGroupExams(const QString& path, std::vector<GroupExam>& exams);
 // Gives each examination its role: the first completed examination of a code counts.
 void AssignRoles(std::vector<GroupExam>& exams);
+// Reads the tasks of `exams` (newest first, as the archive lists them) from the snapshot; an
+// examination without recorded tasks keeps none.
+QString ReadGroupTasks(archive::ListingSnapshot& snapshot, std::vector<GroupExam>& exams);
 
 // The examinations of the archive with the statistics of any narrowing of them.
 class LocalGroup {

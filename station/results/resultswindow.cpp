@@ -46,6 +46,9 @@ ResultsWindow::ResultsWindow(QString databasePath, QLocale locale, QString centr
     setObjectName(QStringLiteral("ResultsWindow"));
     resize(1200, 800);
     m_source = new ExamSource(std::move(databasePath), std::move(centralConnection), this);
+    // The list is read while the window is built and shown: it is there by the first frames.
+    m_sinceReload.start();
+    m_source->RequestList();
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -75,8 +78,8 @@ ResultsWindow::ResultsWindow(QString databasePath, QLocale locale, QString centr
     BuildActions();
     Connect();
     // The norms: the placement above the report, the "Статистика" tab, "Экспорт статистики…".
-    NormsPanel::Attach(this, m_source->DatabasePath(), m_source->CentralConnection(), m_locale);
-    Reload();
+    NormsPanel::Attach(this, m_source->CentralConnection(), m_locale);
+    ShowReading();
 }
 
 ResultsWindow::~ResultsWindow() = default;
@@ -199,6 +202,9 @@ void ResultsWindow::Connect() {
             SetScope(index == 1 ? Scope::AllStations : Scope::ThisStation);
         });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        // The view lays the new rows out now rather than at its next timer: the list and its
+        // scroll bar are drawn in the frame of the change.
+        m_list->doItemsLayout();
         // The chosen examination stays chosen while it is in the list.
         const qint64 chosen = m_wanted ? m_wanted : (m_shown ? m_shown->id : 0);
         if (chosen && m_model->RowOfId(chosen) >= 0)
@@ -259,6 +265,10 @@ void ResultsWindow::ApplyScope() {
 void ResultsWindow::Reload() {
     m_sinceReload.start();
     m_source->RequestList();
+    ShowReading();
+}
+
+void ResultsWindow::ShowReading() {
     if (CurrentScope() == Scope::AllStations) {
         statusBar()->showMessage(QStringLiteral("Чтение центрального хранилища…"));
         if (!m_shown) m_detail->SetHeading(QStringLiteral("Чтение центрального хранилища…"));
@@ -280,7 +290,7 @@ void ResultsWindow::ListArrived(const QString& error) {
         ShowProblem({});
         // The chosen examination is read again as the list resets: one in progress may have moved on.
         m_reread = true;
-        m_model->SetRows(m_source->TakeRows());
+        m_model->SetRows(m_source->TakeRows(), true);
         if (m_reread) ShowChosen(true);
     }
     UpdateCount();

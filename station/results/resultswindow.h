@@ -88,6 +88,8 @@ private:
     // Shows the examination of the current row: asks for it when it is another one than the
     // one shown or asked for, or always with `reread`.
     void ShowChosen(bool reread = false);
+    // What the window says while the list is being read.
+    void ShowReading();
     void ListArrived(const QString& error);
     void ExamArrived(qint64 id, const QString& error);
     void Show(std::optional<archive::ExamRecord> record, QString station);

@@ -50,11 +50,6 @@ void InBackground(QObject* owner, Work work, Done done) {
     watcher->setFuture(QtConcurrent::run(std::move(work)));
 }
 
-struct LocalRead {
-    std::shared_ptr<const LocalGroup> group;
-    QString error;
-};
-
 const QColor Bar(70, 110, 170);
 const QColor Chosen(214, 112, 0);
 const QColor Marked(190, 40, 40);
@@ -64,12 +59,8 @@ const QColor Grid(220, 220, 220);
 
 // ---------------------------------------------------------------------------------------------
 
-NormGroup::NormGroup(QString databasePath, QString centralConnection, QObject* parent)
-    : QObject(parent), m_path(std::move(databasePath)), m_central(std::move(centralConnection)) {
-    m_soon = new QTimer(this);
-    m_soon->setSingleShot(true);
-    m_soon->setInterval(0);
-    connect(m_soon, &QTimer::timeout, this, &NormGroup::Recompute);
+NormGroup::NormGroup(QString centralConnection, QObject* parent)
+    : QObject(parent), m_central(std::move(centralConnection)) {
     m_settled = new QTimer(this);
     m_settled->setSingleShot(true);
     m_settled->setInterval(CentreAfterMs);
@@ -78,23 +69,30 @@ NormGroup::NormGroup(QString databasePath, QString centralConnection, QObject* p
 
 NormGroup::~NormGroup() = default;
 
-void NormGroup::ReloadLocal() {
-    const quint64 request = ++m_localRequest;
+void NormGroup::ExpectLocal() {
     m_localPending = true;
-    InBackground(this, [path = m_path] {
-        LocalRead read;
-        std::vector<GroupExam> exams;
-        read.error = ReadGroupExams(path, exams);
-        read.group = std::make_shared<const LocalGroup>(std::move(exams));
-        return read;
-    }, [this, request](LocalRead read) {
-        if (request != m_localRequest) return;
-        m_localPending = false;
-        m_local = std::move(read.group);
-        m_error = read.error;
-        if (!m_allStations) m_soon->start();
-    });
+    if (!m_allStations) m_ready = false;
 }
+
+void NormGroup::SetLocal(std::shared_ptr<const LocalGroup> exams, const QString& error) {
+    m_localPending = false;
+    m_local = std::move(exams);
+    m_error = error;
+    if (!m_allStations) RecountSoon();
+}
+
+void NormGroup::RecountSoon() {
+    if (m_recountPosted) return;
+    m_recountPosted = true;
+    // A posted call rather than a timer: it runs before the window's pending paint (a low
+    // priority event), so that a keystroke's list and its norms are drawn in one frame.
+    QMetaObject::invokeMethod(this, [this] {
+        m_recountPosted = false;
+        Recompute();
+    }, Qt::QueuedConnection);
+}
+
+bool NormGroup::Recounting() const { return !m_allStations && m_recountPosted && m_local && !m_localPending; }
 
 void NormGroup::Narrow(bool allStations, std::vector<qint64> visible, GroupFilter filter) {
     m_allStations = allStations;
@@ -105,7 +103,7 @@ void NormGroup::Narrow(bool allStations, std::vector<qint64> visible, GroupFilte
         ++m_centralRequest;
         m_settled->start();
     } else {
-        m_soon->start();
+        RecountSoon();
     }
 }
 
@@ -385,9 +383,33 @@ StatisticsView::StatisticsView(QLocale locale, QWidget* parent) : QWidget(parent
 
 StatisticsView::~StatisticsView() = default;
 
-QString StatisticsView::Summary() const { return m_heading->text() + u'\n' + m_summary->text(); }
+QString StatisticsView::Summary() const {
+    Fill();
+    return m_heading->text() + u'\n' + m_summary->text();
+}
+
+QTableWidget* StatisticsView::Tasks() const {
+    Fill();
+    return m_tasks;
+}
+
+void StatisticsView::showEvent(QShowEvent* event) {
+    Fill();
+    QWidget::showEvent(event);
+}
 
 void StatisticsView::Show(const NormGroup& group, std::optional<int> chosen) {
+    m_group = &group;
+    m_chosen = chosen;
+    m_stale = true;
+    if (isVisible()) Fill();
+}
+
+void StatisticsView::Fill() const {
+    if (!m_stale || !m_group) return;
+    m_stale = false;
+    const NormGroup& group = *m_group;
+    const std::optional<int> chosen = m_chosen;
     const exam::GroupStatistics& s = group.Statistics();
     const GroupDescription& d = group.Description();
     if (!group.Error().isEmpty()) {
@@ -453,16 +475,14 @@ void StatisticsView::Show(const NormGroup& group, std::optional<int> chosen) {
 
 // ---------------------------------------------------------------------------------------------
 
-NormsPanel* NormsPanel::Attach(ResultsWindow* window, const QString& databasePath, const QString& centralConnection,
-                               const QLocale& locale) {
-    return new NormsPanel(window, databasePath, centralConnection, locale);
+NormsPanel* NormsPanel::Attach(ResultsWindow* window, const QString& centralConnection, const QLocale& locale) {
+    return new NormsPanel(window, centralConnection, locale);
 }
 
-NormsPanel::NormsPanel(ResultsWindow* window, const QString& databasePath, const QString& centralConnection,
-                       const QLocale& locale)
+NormsPanel::NormsPanel(ResultsWindow* window, const QString& centralConnection, const QLocale& locale)
     : QObject(window), m_window(window), m_locale(locale) {
     setObjectName(QStringLiteral("Norms"));
-    m_group = new NormGroup(databasePath, centralConnection, this);
+    m_group = new NormGroup(centralConnection, this);
     m_view = new StatisticsView(locale);
 
     // The examination's part of the window becomes the first tab, with the placement above it.
@@ -492,8 +512,11 @@ NormsPanel::NormsPanel(ResultsWindow* window, const QString& databasePath, const
     }
 
     connect(window, &ResultsWindow::ListRead, this, [this] {
-        if (m_window->CurrentScope() == ResultsWindow::Scope::ThisStation) m_group->ReloadLocal();
+        if (m_window->CurrentScope() == ResultsWindow::Scope::ThisStation) m_group->ExpectLocal();
         Narrowed();
+    });
+    connect(window->Source(), &ExamSource::GroupRead, this, [this](const QString& error) {
+        m_group->SetLocal(m_window->Source()->TakeGroup(), error);
     });
     connect(window->Model(), &QAbstractItemModel::modelReset, this, &NormsPanel::Narrowed);
     connect(window, &ResultsWindow::ExamShown, this, &NormsPanel::Update);
@@ -509,7 +532,9 @@ void NormsPanel::Narrowed() {
     if (const auto* text = m_window->findChild<QLineEdit*>(QStringLiteral("Filter"))) filter.text = text->text().trimmed();
     m_group->Narrow(m_window->CurrentScope() == ResultsWindow::Scope::AllStations, m_window->Model()->VisibleIds(),
                     filter);
-    Update();
+    // A count of this station's examinations follows in this turn: what is shown stays until then,
+    // so that the window is laid out once per keystroke, not once for "вычисляются" and once more.
+    if (!m_group->Recounting()) Update();
 }
 
 QString NormsPanel::Placement() const {
@@ -530,6 +555,10 @@ void NormsPanel::Update() {
         const QString text = Placement();
         m_placement->setText(text);
         m_placement->setVisible(!text.isEmpty());
+        // A sentence of another length moves the report below it. The page, its tabs and the
+        // splitter each pass the new height up by a posted request: laid out now, not at the next
+        // turn of the event loop, the window draws the change in one frame instead of two.
+        for (int pass = 0; pass < 3; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
     m_view->Show(*m_group, chosen);
     if (m_export) m_export->setEnabled(m_group->Ready() && m_group->Error().isEmpty());

@@ -25,24 +25,28 @@ namespace results {
 class ResultsWindow;
 
 // The norm group of the window and its statistics, recomputed as the list narrows. This station's
-// examinations are read with their tasks off the UI thread whenever the list is read again; each
-// narrowing then costs a count over the shown examinations, done once per turn of the event loop
-// however many changes came in it. The centre's group is counted by the server, off the UI thread,
+// examinations come with their tasks from the read of the list (ExamSource's GroupRead), after
+// the list is shown; each narrowing then costs a count over the shown examinations, done once
+// per turn of the event loop however many changes came in it. The centre's group is counted by the server, off the UI thread,
 // a moment after the narrowing stops changing; an answer to an older narrowing is dropped.
 class NormGroup final : public QObject {
     Q_OBJECT
 public:
-    NormGroup(QString databasePath, QString centralConnection, QObject* parent = nullptr);
+    explicit NormGroup(QString centralConnection, QObject* parent = nullptr);
     ~NormGroup() override;
 
-    // The archive has been read again: read it for the statistics too.
-    void ReloadLocal();
+    // This station's list has been read again: its examinations with their tasks are to follow.
+    void ExpectLocal();
+    // They are there (or could not be read: `error`).
+    void SetLocal(std::shared_ptr<const LocalGroup> exams, const QString& error);
     // The list now shows `visible` (this station's numbers, or the centre's with `allStations`),
     // narrowed by `filter`.
     void Narrow(bool allStations, std::vector<qint64> visible, GroupFilter filter);
 
     // The statistics of the current narrowing, once Ready().
     bool Ready() const { return m_ready; }
+    // True while this station's statistics are to be counted again in this turn of the event loop.
+    bool Recounting() const;
     const exam::GroupStatistics& Statistics() const { return m_statistics; }
     const GroupDescription& Description() const { return m_description; }
     // What went wrong reading the group, empty when nothing did.
@@ -54,18 +58,17 @@ signals:
 
 private:
     void Recompute();
+    void RecountSoon();
     void AskCentre();
 
-    QString m_path;
     QString m_central;
     std::shared_ptr<const LocalGroup> m_local;
     bool m_localPending = false;
-    quint64 m_localRequest = 0;
     quint64 m_centralRequest = 0;
     bool m_allStations = false;
     std::vector<qint64> m_visible;
     GroupFilter m_filter;
-    QTimer* m_soon = nullptr;      // one recount per turn of the event loop
+    bool m_recountPosted = false;  // one recount per turn of the event loop
     QTimer* m_settled = nullptr;   // the centre is asked once the narrowing rests
     bool m_ready = false;
     exam::GroupStatistics m_statistics;
@@ -88,13 +91,24 @@ public:
     ~StatisticsView() override;
 
     // Shows the group's statistics; `chosen` is the raw score of the chosen examination, if any.
+    // While the view is hidden (another tab is in front, as it is while the list narrows), it is
+    // filled when it is shown or asked for its contents.
     void Show(const NormGroup& group, std::optional<int> chosen);
-    QTableWidget* Tasks() const { return m_tasks; }
+    QTableWidget* Tasks() const;
     QString Summary() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     class Histogram;
     class Difficulty;
+
+    void Fill() const;
+
+    const NormGroup* m_group = nullptr;
+    std::optional<int> m_chosen;
+    mutable bool m_stale = false;
 
     QLocale m_locale;
     QLabel* m_heading = nullptr;
@@ -110,8 +124,7 @@ private:
 class NormsPanel final : public QObject {
     Q_OBJECT
 public:
-    static NormsPanel* Attach(ResultsWindow* window, const QString& databasePath, const QString& centralConnection,
-                              const QLocale& locale);
+    static NormsPanel* Attach(ResultsWindow* window, const QString& centralConnection, const QLocale& locale);
 
     NormGroup* Group() const { return m_group; }
     StatisticsView* View() const { return m_view; }
@@ -121,8 +134,7 @@ public:
     QString ExportStatistics(const QString& path) const;
 
 private:
-    NormsPanel(ResultsWindow* window, const QString& databasePath, const QString& centralConnection,
-               const QLocale& locale);
+    NormsPanel(ResultsWindow* window, const QString& centralConnection, const QLocale& locale);
     void Narrowed();
     void Update();
     void AskExport();

@@ -18,6 +18,7 @@
 #include "station/window/formport.h"
 #include "station/window/mainform.h"
 #include "station/window/selectorrows.h"
+#include "firstscreen.h"
 #include "singlestation.h"
 #include "station/workstation/workstation.h"
 
@@ -70,7 +71,15 @@ Station::Station(StationParts parts) {
     const exam::RegionalSettings* regional = parts.regional;
     if (!regional) regional = (m_ownRegional = std::make_unique<LocaleSettings>()).get();
     m_port = std::make_unique<FormPort>(*m_form, *m_timer, *clock, parts.timeLimit);
-    m_workstation = parts.workstation ? std::move(parts.workstation) : CreateWorkstation(m_form->Menu());
+    if (parts.workstation) {
+        m_workstation = std::move(parts.workstation);
+    } else {
+        // The start sound plays once the first screen is on the display.
+        auto own = std::make_unique<FirstScreenWorkstation>(CreateWorkstation(m_form->Menu()));
+        FirstScreenWorkstation* firstScreen = own.get();
+        m_form->AfterFirstPaint([firstScreen] { firstScreen->FirstScreenShown(); });
+        m_workstation = std::move(own);
+    }
 
     m_exam = std::make_unique<exam::Examination>(
         exam::ExamPorts{*m_port, *m_workstation, *clock, *wallClock, *regional, *m_signInCheck, journal});
@@ -81,15 +90,17 @@ Station::Station(StationParts parts) {
     m_timer->onTimeout = [this] { m_form->Run([this] { m_exam->TimerTimer(); }); };
     m_form->Attach(*m_exam, *m_timer, m_signInCheck.get());
     m_form->Run([this] { m_exam->FormCreate(); });
-    m_about = new TAboutBox(*m_form);
 }
 
 Station::~Station() {
+    m_form->AfterFirstPaint(nullptr);
     m_form->Detach();
     m_timer->onTimeout = nullptr;
     // The selector widgets draw the examination's buttons: they go before it.
     m_selectors.reset();
 }
+
+TAboutBox& Station::About() { return *m_form->AboutBox(); }
 
 void Station::Show() { m_form->showMaximized(); }
 

@@ -54,7 +54,8 @@ struct StationParts {
 
 class Station {
 public:
-    // Builds both windows and runs the main window's FormCreate, all before anything is shown.
+    // Builds the main window and runs its FormCreate, all before anything is shown; the About
+    // window is made when it is first shown, the start sound plays once the first screen is drawn.
     explicit Station(StationParts parts = {});
     ~Station();
     Station(const Station&) = delete;
@@ -64,7 +65,8 @@ public:
     void Show();
 
     TForm1& Form() { return *m_form; }
-    TAboutBox& About() { return *m_about; }
+    // Made when first asked for.
+    TAboutBox& About();
     exam::Examination& Exam() { return *m_exam; }
     FormPort& Port() { return *m_port; }
     OneShotTimer& Timer() { return *m_timer; }
@@ -92,7 +94,6 @@ private:
     std::unique_ptr<exam::Workstation> m_workstation;
     std::unique_ptr<exam::Examination> m_exam;
     std::unique_ptr<SelectorRows> m_selectors;
-    TAboutBox* m_about = nullptr;  // a child of the main window
 };
 
 // The program with its windows: the application, the station and the message loop until the

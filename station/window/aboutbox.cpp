@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "application.h"
 #include "content/content.h"
 #include "fonts.h"
 #include "mainform.h"
@@ -21,7 +22,7 @@ TAboutBox::TAboutBox(TForm1& form1)
       m_form1(form1) {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QString::fromUtf8("О программе"));
-    setWindowIcon(QPixmap::fromImage(content::MainIcon()));
+    setWindowIcon(QPixmap::fromImage(StationIcon()));
     setModal(false);
     setFont(DesignFont(Face::MsSansSerif, 11));
     setFixedSize(ClientWidth, ClientHeight);

@@ -25,12 +25,17 @@ public:
 
 }  // namespace
 
+const QImage& StationIcon() {
+    static const QImage icon = content::MainIcon();
+    return icon;
+}
+
 void PrepareApplication(QApplication& app) {
     QApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
     auto* style = new StationStyle;
     QApplication::setStyle(style);
     QApplication::setPalette(style->standardPalette());
-    QApplication::setWindowIcon(QPixmap::fromImage(content::MainIcon()));
+    QApplication::setWindowIcon(QPixmap::fromImage(StationIcon()));
     app.setQuitOnLastWindowClosed(true);
     LoadQtTranslations(app);
 }

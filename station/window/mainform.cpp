@@ -9,8 +9,10 @@
 #include <QPixmap>
 #include <QTimer>
 #include <QWindow>
+#include <utility>
 
 #include "aboutbox.h"
+#include "application.h"
 #include "station/regional/clocks.h"
 #include "content/content.h"
 #include "errorbox.h"
@@ -32,7 +34,7 @@ TForm1::TForm1()
     // The desktop's window menu, like the station's own, needs Ctrl once the examinee is there.
     m_platform->GuardAboutCommand([this] { return m_exam && m_exam->Stage() != 0; });
     setWindowTitle(QString::fromUtf8(Caption));
-    setWindowIcon(QPixmap::fromImage(content::MainIcon()));
+    setWindowIcon(QPixmap::fromImage(StationIcon()));
     setFont(DesignFont(Face::MsSansSerif, 11));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
@@ -92,6 +94,12 @@ void TForm1::Run(const std::function<void()>& handler) {
 
 void TForm1::SystemCommand(std::uint32_t command) {
     if (m_exam) Run([this, command] { m_exam->FormSysCommand(command); });
+}
+
+TAboutBox* TForm1::AboutBox() {
+    // A child of the main window, which sets itself as its About window.
+    if (!m_aboutBox) new TAboutBox(*this);
+    return m_aboutBox;
 }
 
 void TForm1::AboutOk() {
@@ -165,6 +173,15 @@ void TForm1::LoadExamplePictures() {
     }
 }
 
+void TForm1::AfterFirstPaint(std::function<void()> then) {
+    m_afterFirstPaint = std::move(then);
+}
+
+void TForm1::RunAfterFirstPaint() {
+    removeEventFilter(this);
+    if (auto then = std::exchange(m_afterFirstPaint, nullptr)) Run(then);
+}
+
 // The test screen first shows a moment after F1 and is seen from then on: what it draws the
 // first time (faces opened, glyphs rendered, pictures decoded and scaled) is done beforehand,
 // once the screen in front has been drawn, a piece at a time so that keys and paints pass in
@@ -220,6 +237,12 @@ void TForm1::RenderTestScreen() {
 // --- Events ------------------------------------------------------------------------------------
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == this) {
+        if (event->type() == QEvent::Paint && m_afterFirstPaint)
+            // Once this paint has reached the display.
+            QTimer::singleShot(0, this, [this] { RunAfterFirstPaint(); });
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::Paint && m_preparationDue && watched != windowHandle()) {
         watched->removeEventFilter(this);
         m_preparationDue = false;
@@ -256,6 +279,10 @@ void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_borderFixed) {
         m_borderFixed = true;
+        if (m_afterFirstPaint) {
+            installEventFilter(this);
+            QTimer::singleShot(1000, this, [this] { RunAfterFirstPaint(); });
+        }
         // After the toolkit has told the window manager its own view of the frame.
         QTimer::singleShot(0, this, [this] { m_platform->FixMainWindowBorder(*this, QSize(DesignWidth, DesignHeight)); });
     }

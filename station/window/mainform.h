@@ -40,9 +40,11 @@ public:
     void Attach(exam::Examination& exam, OneShotTimer& timer, SignInCheck* signIn);
     void Detach();
 
-    // The About window, created after the main window; the two reach each other.
+    // The About window, made when it is first needed (the first screen shows only the main
+    // window); the two reach each other.
     void SetAboutBox(TAboutBox* aboutBox) { m_aboutBox = aboutBox; }
-    TAboutBox* AboutBox() const { return m_aboutBox; }
+    TAboutBox* AboutBox();
+    bool HasAboutBox() const { return !m_aboutBox.isNull(); }
 
     // The system-command path: a command of the window menu with its number.
     void SystemCommand(std::uint32_t command);
@@ -57,6 +59,9 @@ public:
     // identification has been shown, a piece at a time between the window's events.
     void PrepareTestScreen();
     bool TestScreenPrepared() const { return m_testScreenPrepared; }
+    // Runs `then` once, when the window's first paint has gone to the display (at the latest a
+    // second after the window is shown, should nothing be painted).
+    void AfterFirstPaint(std::function<void()> then);
     // Runs one handler: an error that ends it goes to the error box; a handler that meets a
     // sign-in check not yet done runs again once the check is done.
     void Run(const std::function<void()>& handler);
@@ -89,6 +94,7 @@ private:
     void LoadExamplePictures();
     void PrepareTestScreenAfterNextPaint();
     void PrepareNextPiece();
+    void RunAfterFirstPaint();
     void RenderTestScreen();
     void KeepFocusInFront(QWidget* focus);
 
@@ -103,6 +109,7 @@ private:
     MemoWidget* m_memo = nullptr;
     QWidget* m_front = nullptr;
     std::function<bool()> m_prepareTestScreen;
+    std::function<void()> m_afterFirstPaint;
     int m_examplesLoaded = 0;  // of the nine
     bool m_testScreenPrepared = false;
     bool m_preparationDue = false;

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -5,6 +6,8 @@
 #include <QSqlQuery>
 #include <QTextStream>
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
 
 #include "archivefixture.h"
@@ -458,6 +461,40 @@ TEST_F(ArchiveTest, CopyOfACompleteResultLeftInAFallbackIsNotAddedTwice) {
     EXPECT_EQ(records[0].status, ExamStatus::Complete);
     EXPECT_TRUE(archive::FallbackDatabases(config).isEmpty());
     EXPECT_TRUE(errors.isEmpty()) << AllErrors().toStdString();
+}
+
+// The fallbacks found at start: the folders "ORVID-Figure-…" (in any case) holding a results
+// database of this user, the oldest first; other folders, files and a folder without a database
+// are no fallbacks.
+TEST_F(ArchiveTest, FallbackDatabasesAreTheStationsFoldersOldestFirst) {
+    const QDir place(config.fallbackFolder);
+    const auto now = std::filesystem::file_time_type::clock::now();
+    auto database = [&](const QString& folder, std::chrono::seconds age) {
+        ASSERT_TRUE(place.mkpath(folder));
+        QFile file(place.filePath(folder + QStringLiteral("/results.sqlite")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        std::error_code error;
+        std::filesystem::last_write_time(place.filePath(folder).toStdString(), now - age, error);
+        ASSERT_FALSE(error) << error.message();
+    };
+    using std::chrono::seconds;
+    database(QStringLiteral("ORVID-Figure-newest"), seconds(10));
+    database(QStringLiteral("ORVID-Figure-oldest"), seconds(3000));
+    database(QStringLiteral("orvid-figure-middle"), seconds(200));
+    database(QStringLiteral("Other-ORVID-Figure-x"), seconds(100));
+    database(QStringLiteral("ORVID-Figure"), seconds(100));
+    ASSERT_TRUE(place.mkpath(QStringLiteral("ORVID-Figure-empty")));
+    QFile plain(place.filePath(QStringLiteral("ORVID-Figure-file")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+
+    const QStringList expected{
+        place.filePath(QStringLiteral("ORVID-Figure-oldest/results.sqlite")),
+        place.filePath(QStringLiteral("orvid-figure-middle/results.sqlite")),
+        place.filePath(QStringLiteral("ORVID-Figure-newest/results.sqlite")),
+    };
+    EXPECT_EQ(archive::FallbackDatabases(config), expected);
 }
 
 // The fallback cannot be written either: the examination still goes on, and the message says the

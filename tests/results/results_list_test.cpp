@@ -150,6 +150,34 @@ private slots:
         QCOMPARE(Column(model, ExamListModel::CodeColumn), sorted);
     }
 
+    // Typed, corrected and pasted texts narrow the list as a fresh list narrowed by the same text
+    // does: the narrowing within the shown rows while the text grows loses and keeps nothing else.
+    void narrowingAsTheTextChangesIsNarrowingAnew_data() {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QDate>("from");
+        QTest::newRow("typed on") << QStringList{"п", "пе", "пет", "петр"} << QDate();
+        QTest::newRow("typed, then corrected") << QStringList{"а", "а.", "а", "", "я", "яа"} << QDate();
+        QTest::newRow("a text that does not hold the last") << QStringList{"ов", "в", "а.", "б."} << QDate();
+        QTest::newRow("within the dates") << QStringList{"а", "а.", "", "а"} << QDate(2024, 3, 4);
+    }
+    void narrowingAsTheTextChangesIsNarrowingAnew() {
+        QFETCH(QStringList, texts);
+        QFETCH(QDate, from);
+        std::vector<results::ExamListRow> rows;
+        QCOMPARE(results::ReadExamList(m_path, rows), QString());
+        ExamListModel typed(m_locale);
+        typed.SetRows(rows);
+        typed.SetDateRange(from, {});
+        for (const QString& text : texts) {
+            typed.SetFilterText(text);
+            ExamListModel fresh(m_locale);
+            fresh.SetRows(rows);
+            fresh.SetDateRange(from, {});
+            fresh.SetFilterText(text);
+            QCOMPARE(Column(typed, ExamListModel::CodeColumn), Column(fresh, ExamListModel::CodeColumn));
+        }
+    }
+
     // A record read elsewhere (a centre's store) gets the row the archive's own list gives it.
     void rowOfARecordCountsAsTheArchiveDoes() {
         std::vector<results::ExamListRow> rows;

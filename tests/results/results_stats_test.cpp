@@ -107,6 +107,45 @@ private slots:
         QVERIFY2(Placement(window).startsWith(QStringLiteral("Обследование не завершено")), qPrintable(Placement(window)));
     }
 
+    // The list is shown as soon as it is read, before the norms: they follow from the same read
+    // of the archive and are placed beside the chosen examination.
+    void theListIsShownBeforeTheNormsAndTheNormsFollow() {
+        results::ResultsWindow window(m_path, m_locale);
+        int rowsAtList = -1;
+        bool normsAtList = true;
+        connect(&window, &results::ResultsWindow::ListRead, this, [&] {
+            rowsAtList = window.Model()->rowCount();
+            normsAtList = Panel(window)->Group()->Ready();
+        });
+        window.show();
+        QVERIFY(Settled(window));
+        QCOMPARE(rowsAtList, static_cast<int>(m_records.size()));
+        QVERIFY(!normsAtList);
+        QCOMPARE(Panel(window)->Group()->Statistics().examinees, 36);
+        QVERIFY(QTest::qWaitFor([&] { return window.Shown().has_value(); }, 30000));
+        // The newest is the interrupted one: no score, but the group it would be placed in.
+        QVERIFY2(Placement(window).startsWith(QStringLiteral("Обследование не завершено")), qPrintable(Placement(window)));
+        QVERIFY2(Placement(window).contains(QStringLiteral("по 36 завершённым обследованиям")), qPrintable(Placement(window)));
+    }
+
+    // A keystroke changes the placement once, from the sentence of the old narrowing straight to
+    // that of the new one: no "вычисляются" in between to lay the window out twice.
+    void aKeystrokeGoesFromOneSentenceToTheNext() {
+        results::ResultsWindow window(m_path, m_locale);
+        window.show();
+        QVERIFY(Settled(window));
+        window.SelectExam(m_records[10].id);
+        QVERIFY(QTest::qWaitFor([&] { return window.Shown() && window.Shown()->id == m_records[10].id; }, 30000));
+        const QString before = Placement(window);
+        QVERIFY2(before.startsWith(QStringLiteral("Сырой балл 10 из 20 · ПР")), qPrintable(before));
+        auto* filter = window.findChild<QLineEdit*>(QStringLiteral("Filter"));
+        filter->setText(QStringLiteral("н"));
+        QCOMPARE(Placement(window), before);
+        QVERIFY(Settled(window));
+        QVERIFY(QTest::qWaitFor([&] { return Placement(window).contains(QStringLiteral("отбор «н»")); }, 30000));
+        QVERIFY2(Placement(window).startsWith(QStringLiteral("Сырой балл 10 из 20 · ПР 58,3")), qPrintable(Placement(window)));
+    }
+
     void narrowingTheListNarrowsTheGroupAndBelowThirtyThereAreNoRanks() {
         results::ResultsWindow window(m_path, m_locale);
         window.show();

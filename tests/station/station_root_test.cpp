@@ -12,6 +12,9 @@
 #include "fixture.h"
 #include "exam/scoring.h"
 #include "station/archive/resultsdatabase.h"
+#include "station/root/firstscreen.h"
+#include "station/window/mainform.h"
+#include "station/workstation/workstation.h"
 
 class RootTest : public QObject {
     Q_OBJECT
@@ -20,6 +23,7 @@ private slots:
     void damagedSignInIsShownAfterTheRefusal();
     void interruptedExaminationKeepsTheTimeOfTheTaskOnScreen();
     void aboutWindowAndVersionOptionSayTheSameVersion();
+    void startSoundWaitsForTheFirstPaint();
 };
 
 void RootTest::wholeExaminationIsKept() {
@@ -222,4 +226,33 @@ int main(int argc, char* argv[]) {
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "station_root_test.moc"
+#include "station_root_test.moc"// The start sound is asked for while the window is being made; it plays once the window's first
+// paint is on the display, while the taskbar and the keyboard layout are changed at once.
+void RootTest::startSoundWaitsForTheFirstPaint() {
+    auto recording = std::make_unique<station::RecordingWorkstation>();
+    const std::vector<std::string>& calls = recording->calls;
+    station::FirstScreenWorkstation workstation(std::move(recording));
+    workstation.PlayCue("ID_START");
+    workstation.SetKeyboardLayout("00000409");
+    workstation.HideTaskbar();
+    const std::vector<std::string> before{"SetKeyboardLayout 00000409", "HideTaskbar"};
+    QVERIFY(calls == before);
+
+    station::TForm1 form;
+    form.AfterFirstPaint([&] { workstation.FirstScreenShown(); });
+    QVERIFY(!workstation.Shown());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_VERIFY(workstation.Shown());
+    std::vector<std::string> after = before;
+    after.push_back("PlayCue ID_START");
+    QVERIFY(calls == after);
+    // Later sounds play at once, and a second paint changes nothing.
+    workstation.PlayCue("ID_FINISH");
+    form.update();
+    QTest::qWait(50);
+    after.push_back("PlayCue ID_FINISH");
+    QVERIFY(calls == after);
+}
+
+
