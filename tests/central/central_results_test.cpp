@@ -232,13 +232,14 @@ TEST_F(CentreResultsWindow, ReloadReadsTheChosenExaminationOfTheCentreAgain) {
 }
 
 // An answer of the centre that arrives after the psychologist chose this station again is not
-// shown over this station's list.
+// shown over this station's list. The centre's read cannot answer before the switch: its answer
+// comes through the event loop, which runs only once both scopes are set. The window is settled
+// once every read it started has answered, the dropped one included.
 TEST_F(CentreResultsWindow, ALateAnswerOfTheCentreIsDropped) {
     ResultsWindow window(m_first->ArchivePath(), m_locale, m_reader);
     window.SetScope(ResultsWindow::Scope::AllStations);
     window.SetScope(ResultsWindow::Scope::ThisStation);
     ASSERT_TRUE(Settled(window));
-    QTest::qWait(50);
     EXPECT_EQ(window.Model()->rowCount(), 2);
     EXPECT_EQ(Column(*window.Model(), ExamListModel::StationColumn), (QStringList{"", ""}));
     EXPECT_TRUE(window.List()->isColumnHidden(ExamListModel::StationColumn));
