@@ -1,8 +1,8 @@
 #include "examsource.h"
 
 #include <QFileInfo>
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
+
+#include "background.h"
 
 #include "station/archive/resultsdatabase.h"
 #include "station/central/centralstore.h"
@@ -73,19 +73,15 @@ ExamSource::ExamSource(QString databasePath, QString centralConnection, QObject*
 
 ExamSource::~ExamSource() = default;
 
-// Runs `work` on the thread pool and hands its result to `done` on this object's thread; nothing
+// Runs `work` off the UI thread and hands its result to `done` on this object's thread; nothing
 // is handed over once the source is gone. The work gets copies only: it never touches the source.
 template <typename Work, typename Done>
 void ExamSource::Run(Work work, Done done) {
-    using Result = decltype(work());
-    auto* watcher = new QFutureWatcher<Result>(this);
     ++m_running;
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, done = std::move(done)] {
-        watcher->deleteLater();
+    InBackground(this, std::move(work), [this, done = std::move(done)](auto result) {
         --m_running;
-        done(watcher->result());
+        done(std::move(result));
     });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
 }
 
 void ExamSource::SetScope(Scope scope) {
