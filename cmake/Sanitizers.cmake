@@ -11,16 +11,18 @@ endif()
 if(ORVID_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+  # What every program of this build gets: the leaks of the system's libraries not to report.
+  add_library(orvid_sanitizer_runtime OBJECT ${CMAKE_CURRENT_LIST_DIR}/tsan/lsan_suppressions.cpp)
 endif()
 if(ORVID_TSAN)
   add_compile_options(-fsanitize=thread)
   add_link_options(-fsanitize=thread)
   # What every program of this build gets: child processes started so that the sanitizer sees
   # them, its options and the suppressions (cmake/tsan/tsan_runtime.cpp).
-  add_library(orvid_tsan_runtime OBJECT ${CMAKE_CURRENT_LIST_DIR}/tsan/tsan_runtime.cpp)
-  target_compile_definitions(orvid_tsan_runtime PRIVATE
+  add_library(orvid_sanitizer_runtime OBJECT ${CMAKE_CURRENT_LIST_DIR}/tsan/tsan_runtime.cpp)
+  target_compile_definitions(orvid_sanitizer_runtime PRIVATE
     ORVID_TSAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/tests/tsan.supp")
-  target_link_libraries(orvid_tsan_runtime PUBLIC ${CMAKE_DL_LIBS})
+  target_link_libraries(orvid_sanitizer_runtime PUBLIC ${CMAKE_DL_LIBS})
 endif()
 if(ORVID_SANITIZE OR ORVID_TSAN)
   # Later on the command line than the build type's -O2 -g, so they win. Line tables are enough
@@ -31,10 +33,10 @@ if(ORVID_SANITIZE OR ORVID_TSAN)
   add_compile_options(-Wno-maybe-uninitialized)
 endif()
 
-# orvid_tsan_programs(<folder>...): every program built in the folders gets the runtime of the
-# ThreadSanitizer build. Called once all of them are defined.
-function(orvid_tsan_programs)
-  if(NOT ORVID_TSAN)
+# orvid_sanitizer_programs(<folder>...): every program built in the folders gets the runtime of
+# the sanitizer build (above). Called once all of them are defined.
+function(orvid_sanitizer_programs)
+  if(NOT ORVID_SANITIZE AND NOT ORVID_TSAN)
     return()
   endif()
   foreach(folder IN LISTS ARGN)
@@ -42,7 +44,7 @@ function(orvid_tsan_programs)
     foreach(target IN LISTS targets)
       get_target_property(type ${target} TYPE)
       if(type STREQUAL "EXECUTABLE")
-        target_link_libraries(${target} PRIVATE orvid_tsan_runtime)
+        target_link_libraries(${target} PRIVATE orvid_sanitizer_runtime)
       endif()
     endforeach()
   endforeach()
