@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QFutureWatcher>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSplitter>
@@ -22,11 +21,11 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
 
+#include "background.h"
 #include "datebound.h"
 #include "examlist.h"
 #include "resultswindow.h"
@@ -38,17 +37,6 @@ namespace {
 
 // The centre is asked this long after the last change of the narrowing: typing a name asks once.
 constexpr int CentreAfterMs = 250;
-
-template <typename Work, typename Done>
-void InBackground(QObject* owner, Work work, Done done) {
-    using Result = decltype(work());
-    auto* watcher = new QFutureWatcher<Result>(owner);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, owner, [watcher, done = std::move(done)] {
-        watcher->deleteLater();
-        done(watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
-}
 
 const QColor Bar(70, 110, 170);
 const QColor Chosen(214, 112, 0);
