@@ -237,7 +237,7 @@ bool IsArchiveCommand(int argc, const char* const* argv) {
 
 int RunArchiveCommand(const QStringList& arguments) {
     QTextStream out(stdout), err(stderr);
-    return RunArchiveCommand(arguments, LoadArchiveConfig(), QLocale::system(), out, err);
+    return RunArchiveCommand(arguments, LoadArchiveConfig(), station::RegionalLocale(), out, err);
 }
 
 int RunArchiveCommand(const QStringList& arguments, const ArchiveConfig& config,

@@ -11,6 +11,7 @@
 #include "loginprobe.h"
 #include "station/archive/archivecli.h"
 #include "station/archive/deliveryledger.h"
+#include "station/regional/regional.h"
 
 namespace central {
 
@@ -199,7 +200,7 @@ int Export(const QString& path, const CentralConfig& config, const QLocale& loca
 int RunCentralCommand(const QStringList& arguments) {
     QTextStream out(stdout), err(stderr);
     return RunCentralCommand(arguments, LoadCentralConfig(), archive::LoadArchiveConfig(),
-                             QLocale::system(), out, err);
+                             station::RegionalLocale(), out, err);
 }
 
 int RunCentralCommand(const QStringList& arguments, const CentralConfig& config,

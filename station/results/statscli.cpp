@@ -9,6 +9,7 @@
 #include "station/archive/archiveconfig.h"
 #include "station/central/centralconfig.h"
 #include "station/central/centralstats.h"
+#include "station/regional/regional.h"
 
 namespace results {
 
@@ -28,7 +29,7 @@ int RunStatsCommand(const QStringList&) {
     QTextStream out(stdout), err(stderr);
     // The flags (--central, --from, --to, --csv) are not among the mode's own words.
     return RunStatsCommand(QCoreApplication::arguments(), archive::LoadArchiveConfig().databasePath, central::CentralReadConnection(),
-                           QLocale::system(), out, err);
+                           station::RegionalLocale(), out, err);
 }
 
 int RunStatsCommand(const QStringList& arguments, const QString& databasePath, const QString& centralConnection,
