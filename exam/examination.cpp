@@ -203,12 +203,8 @@ void Examination::TimerTimer() {
     w.ClearMemo(Element::mInstruction);
     w.SetCaption(Element::gbInstr, "Инструкция.");
     w.UnbindKeyHandler();
-    w.SetMemoFont(Element::mInstruction, MemoFont{24, true, Blue, true});
-    for (const char* line :
-         {"", "Тест закончен. Спасибо за работу.", "",
-          "Спокойно сидите в кресле, пока не получите новых инструкций от психолога.", "",
-          "Внимание! Просьба не разговаривать и не вертеться."})
-        w.AddMemoLine(Element::mInstruction, line);
+    w.SetMemoFont(Element::mInstruction, ClosingFont);
+    for (const char* line : ClosingLines) w.AddMemoLine(Element::mInstruction, line);
     const TestScore score = ScoreAnswers(m_results);
     WriteResultBlock(*m_report, m_ports.regional, score, m_results);
     m_examinationOpen = false;

@@ -27,6 +27,13 @@ struct ExamPorts {
 // only through the ports. A ToolkitError thrown by a port ends the handler at that step.
 class Examination {
 public:
+    // The closing screen's text and its font, shown at the time-out.
+    static constexpr MemoFont ClosingFont{24, true, Blue, true};
+    static constexpr std::array<const char*, 6> ClosingLines{
+        "", "Тест закончен. Спасибо за работу.", "",
+        "Спокойно сидите в кресле, пока не получите новых инструкций от психолога.", "",
+        "Внимание! Просьба не разговаривать и не вертеться."};
+
     explicit Examination(ExamPorts ports);
     Examination(const Examination&) = delete;
     Examination& operator=(const Examination&) = delete;

@@ -86,6 +86,10 @@ class IntervalClock {
 public:
     virtual ~IntervalClock() = default;
     virtual std::int64_t NowMs() = 0;
+    // Nanoseconds from now until the clock reads `ms` (negative once it has): what a timer waits
+    // for the clock's tick of that reading. A clock that knows only whole milliseconds gives
+    // whole milliseconds.
+    virtual std::int64_t NanosecondsUntil(std::int64_t ms) { return (ms - NowMs()) * 1000000; }
 };
 
 // The local date and time for the report.

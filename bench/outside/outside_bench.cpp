@@ -8,13 +8,16 @@
 //  - F1 on the instruction screen to the test screen's first pixels (a fresh process each round:
 //    the first test screen of its life);
 //  - the memory of each alone (PSS) on its first screen, and the station's on the test screen;
-//  - with --timeout, one whole 7-minute test: from the end of the test time (the station's own
-//    F1 mark + 420 s, read from its archive) to its own end mark and to the closing screen's first
-//    pixels.
+//  - with --timeout, one whole 7-minute test: its own end mark after its F1 mark + 420 s (the
+//    seconds it recorded for the tasks), and the closing screen's first pixels after F1 was sent
+//    + 420 s. With --result FILE the time-out alone runs and its figures are appended to FILE;
+//    --timeout-summary FOLDER prints the medians and the worst of such files (run.sh
+//    --timeout-runs N runs N of them side by side, each on an X server of its own).
 // Rounds interleave the two programs; medians, best and worst and the ratio to the floor are
 // printed, with the machine's load seen meanwhile.
 //   outside_bench --station PROGRAM --floor PROGRAM --home DIR [--rounds N] [--keys N]
-//                 [--read-ms N] [--timeout] [--shots DIR]
+//                 [--read-ms N] [--timeout [--result FILE]] [--shots DIR]
+//   outside_bench --timeout-summary FOLDER
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -70,6 +73,8 @@ struct Options {
     bool timeout = false;
     // Where screenshots of the station's test screen go, to see that the road led there.
     std::string shots;
+    // With --timeout: the time-out alone, its figures appended to this file.
+    std::string result;
 };
 
 // The screen as XDamage reports it: every drawn rectangle with the moment it arrived.
@@ -443,6 +448,35 @@ std::string FindArchive(const std::string& home) {
     return path;
 }
 
+// The time from the station's F1 mark to its end mark, both taken on its own monotonic clock, is
+// the sum of the seconds it gave the tasks: the lateness of the end is that sum less the test's
+// time. (Its wall-clock times would mix in the system clock's adjustments over the 7 minutes.)
+// Its end mark's system time (the record's end time, in whole ms) is read at the same moment as
+// the end mark, so the closing screen's pixels are timed from it on the system clock.
+struct RecordedEnd {
+    double testMs = 0;
+    std::optional<double> endWallMs;
+};
+std::optional<RecordedEnd> ReadRecordedEnd(const std::string& database) {
+    std::istringstream row(Query(database,
+                                 "SELECT (SELECT SUM(seconds) FROM task_result WHERE examination_id = e.id), "
+                                 "end_time FROM examination e ORDER BY id DESC LIMIT 1"));
+    double seconds = -1;
+    std::string end;
+    if (!(row >> seconds >> end) || seconds < 0) return std::nullopt;
+    return RecordedEnd{seconds * 1000, ParseLocal(end)};
+}
+
+// One time-out's figures, as written to --result and read back by --timeout-summary.
+struct TimeoutFigures {
+    double recordLateMs = NAN;  // the station's own end mark after its F1 mark + 420 s
+    double pixelsLateMs = NAN;  // the closing screen's first pixels after F1 was sent + 420 s
+    double pixelsAfterEndMs = NAN;  // the closing screen's first pixels after the end mark
+    double f1Ms = NAN;          // F1 sent to the test screen's first pixels
+    double load = NAN;          // the 1-minute load average at the end
+    double busy = NAN;          // the CPU busy over the test, in per cent
+};
+
 void TimeoutRound(Watch& screen, const Options& o) {
     std::printf("\nThe time-out: one whole test (%.0f s) of the station as shipped\n", TestTimeMs / 1000);
     std::fflush(stdout);
@@ -457,35 +491,106 @@ void TimeoutRound(Watch& screen, const Options& o) {
         Stop(pid);
         return;
     }
+    const CpuTimes cpuBefore = ReadCpu();
     screen.Settle(500, ScreenChange, 5000);
     // Nothing on the test screen changes by itself: the next screen is the closing one.
     screen.Drain();
     const auto closing = screen.FirstChange(ScreenChange, *pressed + TestTimeMs + 30000);
     const double closingWall = closing ? WallOf(*closing) : 0;
+    const CpuTimes cpuAfter = ReadCpu();
     // The archive's writer keeps the end on its thread.
     SleepMs(1500);
     Stop(pid);
     const std::string database = FindArchive(o.home);
-    std::istringstream row(Query(database,
-                                 "SELECT identified_at, instruction_seconds, end_time FROM examination "
-                                 "ORDER BY id DESC LIMIT 1"));
-    std::string identified, end;
-    double instructionSeconds = 0;
-    row >> identified >> instructionSeconds >> end;
-    const auto identifiedAt = ParseLocal(identified);
-    const auto endAt = ParseLocal(end);
-    if (!identifiedAt || !endAt) {
+    const auto recorded = ReadRecordedEnd(database);
+    if (!recorded) {
         std::printf("  no end of the test in the archive %s\n", database.c_str());
         return;
     }
-    const double due = *identifiedAt + instructionSeconds * 1000 + TestTimeMs;
-    std::printf("  the station's own end mark after its F1 mark + 420 s: %+.0f ms (the archive keeps whole ms)\n",
-                *endAt - due);
+    TimeoutFigures t;
+    t.recordLateMs = recorded->testMs - TestTimeMs;
+    t.f1Ms = f1.values.front();
+    if (closing) t.pixelsLateMs = *closing - *pressed - TestTimeMs;
+    if (closing && recorded->endWallMs) t.pixelsAfterEndMs = closingWall - *recorded->endWallMs;
+    std::ifstream("/proc/loadavg") >> t.load;
+    if (cpuAfter.total > cpuBefore.total)
+        t.busy = 100.0 * static_cast<double>(cpuAfter.busy - cpuBefore.busy) /
+                 static_cast<double>(cpuAfter.total - cpuBefore.total);
+    // The station's clock counts whole milliseconds and its end is due on one of its ticks: 0 here
+    // is an end within the millisecond after it was due, 4 one within the fifth.
+    std::printf("  the station's own end mark after its F1 mark + 420 s: %+.0f ms (its clock's whole ms)\n",
+                t.recordLateMs);
     if (closing)
-        std::printf("  the closing screen's first pixels after its F1 mark + 420 s: %+.1f ms\n", closingWall - due);
+        std::printf("  the closing screen's first pixels after its end mark: %+.1f ms (0..1 ms over: the "
+                    "record's end time keeps whole ms); after F1 was sent + 420 s: %+.2f ms (F1 sent to the "
+                    "test screen's first pixels: %.2f ms)\n",
+                    t.pixelsAfterEndMs, t.pixelsLateMs, t.f1Ms);
     else
         std::printf("  no closing screen within 30 s of the end\n");
-    std::printf("  (goal: under 1 ms as the median of such runs, 5 ms at worst)\n");
+    std::printf("  load average %.2f at the end, CPU busy %.0f%% over the test\n", t.load, t.busy);
+    if (!o.result.empty()) {
+        std::ofstream out(o.result, std::ios::app);
+        out << t.recordLateMs << ' ' << t.pixelsLateMs << ' ' << t.f1Ms << ' ' << t.load << ' ' << t.busy << ' '
+            << t.pixelsAfterEndMs << '\n';
+    }
+}
+
+// The medians and the worst of the time-outs whose figures are in the files of `folder` (runs of
+// --timeout --result, side by side on X servers of their own).
+int TimeoutSummary(const std::string& folder) {
+    FILE* pipe = popen(("cat '" + folder + "'/* 2>/dev/null").c_str(), "r");
+    if (!pipe) return 1;
+    Figures record, pixels, afterEnd, f1, load, busy;
+    char line[512];
+    int failed = 0;
+    while (std::fgets(line, sizeof line, pipe)) {
+        TimeoutFigures t;
+        if (std::sscanf(line, "%lf %lf %lf %lf %lf %lf", &t.recordLateMs, &t.pixelsLateMs, &t.f1Ms, &t.load, &t.busy,
+                        &t.pixelsAfterEndMs) != 6) {
+            ++failed;
+            continue;
+        }
+        record.Add(t.recordLateMs);
+        if (!std::isnan(t.pixelsLateMs)) pixels.Add(t.pixelsLateMs);
+        if (!std::isnan(t.pixelsAfterEndMs)) afterEnd.Add(t.pixelsAfterEndMs);
+        f1.Add(t.f1Ms);
+        load.Add(t.load);
+        if (!std::isnan(t.busy)) busy.Add(t.busy);
+    }
+    pclose(pipe);
+    std::printf("\nThe time-out over %zu whole tests (%.0f s each) of the station as shipped, side by side\n",
+                record.values.size(), TestTimeMs / 1000);
+    if (record.Empty()) {
+        std::printf("  no test came to its end\n");
+        return 1;
+    }
+    if (!load.Empty())
+        std::printf("Machine: %ld CPUs; load average at the ends %.2f..%.2f; CPU busy over the tests %.0f..%.0f%%\n",
+                    sysconf(_SC_NPROCESSORS_ONLN), load.Best(), load.Worst(), busy.Empty() ? 0 : busy.Best(),
+                    busy.Empty() ? 0 : busy.Worst());
+    std::printf("%-58s %8s %8s %8s\n", "", "median", "best", "worst");
+    auto row = [](const char* what, const Figures& f, const char* format) {
+        if (f.Empty()) {
+            std::printf("%-58s no figures\n", what);
+            return;
+        }
+        std::printf("%-58s ", what);
+        std::printf(format, f.Median());
+        std::printf(" ");
+        std::printf(format, f.Best());
+        std::printf(" ");
+        std::printf(format, f.Worst());
+        std::printf(" ms\n");
+    };
+    row("the station's own end mark after its F1 mark + 420 s", record, "%8.0f");
+    row("the closing screen's first pixels after the end mark", afterEnd, "%8.1f");
+    row("the closing screen's first pixels after F1 sent + 420 s", pixels, "%8.2f");
+    row("F1 sent to the test screen's first pixels", f1, "%8.2f");
+    if (failed) std::printf("  %d runs gave no figures\n", failed);
+    std::printf("Goal for the end mark on an idle machine: median under 1 ms (0 above), worst under 5 ms "
+                "(4 above): %s\n",
+                record.Median() < 1 && record.Worst() < 5 ? "met" : "not met");
+    return 0;
 }
 
 Options Parse(int argc, char* argv[]) {
@@ -504,6 +609,7 @@ Options Parse(int argc, char* argv[]) {
         else if (a == "--read-ms") o.readMs = std::atof(next().c_str());
         else if (a == "--timeout") o.timeout = true;
         else if (a == "--shots") o.shots = next();
+        else if (a == "--result") o.result = next();
         else throw std::runtime_error("unknown option " + a);
     }
     if (o.station.empty() || o.floor.empty() || o.home.empty())
@@ -515,8 +621,14 @@ Options Parse(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) try {
+    if (argc == 3 && std::string(argv[1]) == "--timeout-summary") return TimeoutSummary(argv[2]);
     const Options o = Parse(argc, argv);
     Watch screen;
+    if (o.timeout && !o.result.empty()) {
+        screen.Settle(500, 1, 5000);
+        TimeoutRound(screen, o);
+        return 0;
+    }
     const CpuTimes cpuBefore = ReadCpu();
     const std::string loadBefore = LoadAverage();
     const double began = NowMs();

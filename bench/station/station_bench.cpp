@@ -73,12 +73,10 @@ struct Station {
 // Notes the first moment each watched event arrives.
 class Watch final : public QObject {
 public:
-    Watch(QObject* timer, QObject* testScreen, QObject* closingScreen)
-        : m_timer(timer), m_screen(testScreen), m_closing(closingScreen) {
+    Watch(QObject* testScreen, QObject* closingScreen) : m_screen(testScreen), m_closing(closingScreen) {
         clock.start();
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_timer && event->type() == QEvent::Timer && firedNs < 0) firedNs = clock.nsecsElapsed();
         if (watched == m_screen && event->type() == QEvent::Paint && paintedNs < 0) paintedNs = clock.nsecsElapsed();
         if (watched == m_closing && event->type() == QEvent::Paint && firedNs >= 0 && closedNs < 0)
             closedNs = clock.nsecsElapsed();
@@ -88,7 +86,6 @@ public:
     qint64 firedNs = -1, paintedNs = -1, closedNs = -1;
 
 private:
-    QObject* m_timer;
     QObject* m_screen;
     QObject* m_closing;
 };
@@ -119,11 +116,15 @@ void TimeOutFigures(const QString& folder, bool keysPressed, int runs, int limit
     for (int run = 0; run < runs; ++run) {
         QTemporaryDir own(folder + "/run-XXXXXX");
         Station s(own.path(), std::chrono::milliseconds(limitMs));
-        auto& timer = static_cast<station::PreciseTimer&>(s.root->Timer());
+        station::OneShotTimer& timer = s.root->Timer();
         QWidget* testScreen = s.root->Form().findChild<QWidget*>(QStringLiteral("paTest"));
         QWidget* closingScreen = s.root->Form().findChild<QWidget*>(QStringLiteral("paInstr"));
-        Watch watch(&timer.Timer(), testScreen, closingScreen);
-        timer.Timer().installEventFilter(&watch);
+        Watch watch(testScreen, closingScreen);
+        // The moment the time-out's handler begins.
+        timer.onTimeout = [&watch, handler = timer.onTimeout] {
+            if (watch.firedNs < 0) watch.firedNs = watch.clock.nsecsElapsed();
+            handler();
+        };
         testScreen->installEventFilter(&watch);
         closingScreen->installEventFilter(&watch);
         QTimer typist;

@@ -5,7 +5,6 @@
 #include <QTextStream>
 
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "csvexport.h"
@@ -19,17 +18,7 @@ namespace archive {
 
 namespace {
 
-constexpr const char* ListOption = "--list";
-constexpr const char* ShowOption = "--show";
-constexpr const char* ExportOption = "--export-csv";
 constexpr int MaxColumnChars = 32;
-
-const char* const Usage =
-    "Использование:\n"
-    "  orvid-figure                       станция тестирования\n"
-    "  orvid-figure --list                список всех обследований\n"
-    "  orvid-figure --show N              отчёт обследования N\n"
-    "  orvid-figure --export-csv ФАЙЛ     все обследования в таблицу CSV\n";
 
 }  // namespace
 
@@ -228,31 +217,22 @@ int ReportExport(const QString& file, const QString& error, int rows, QTextStrea
     return 0;
 }
 
-bool IsArchiveCommand(int argc, const char* const* argv) {
-    for (int i = 1; i < argc; ++i)
-        for (const char* option : {ListOption, ShowOption, ExportOption})
-            if (std::strcmp(argv[i], option) == 0) return true;
-    return false;
-}
-
-int RunArchiveCommand(const QStringList& arguments) {
+int RunArchiveCommand(ArchiveCommand command, const QString& value) {
     QTextStream out(stdout), err(stderr);
-    return RunArchiveCommand(arguments, LoadArchiveConfig(), station::RegionalLocale(), out, err);
+    return RunArchiveCommand(command, value, LoadArchiveConfig(), station::RegionalLocale(), out, err);
 }
 
-int RunArchiveCommand(const QStringList& arguments, const ArchiveConfig& config,
+int RunArchiveCommand(ArchiveCommand command, const QString& value, const ArchiveConfig& config,
                       const QLocale& locale, QTextStream& out, QTextStream& err) {
-    const QStringList args = arguments.mid(1);
-    const auto usage = [&] {
-        err << QString::fromUtf8(Usage);
-        return 2;
-    };
-    if (args == QStringList{QString::fromLatin1(ListOption)}) return List(config, locale, out, err);
-    if (args.size() == 2 && args[0] == QLatin1String(ShowOption))
-        return Show(args[1], config, locale, out, err);
-    if (args.size() == 2 && args[0] == QLatin1String(ExportOption) && !args[1].isEmpty())
-        return Export(args[1], config, locale, out, err);
-    return usage();
+    switch (command) {
+        case ArchiveCommand::List:
+            return List(config, locale, out, err);
+        case ArchiveCommand::Show:
+            return Show(value, config, locale, out, err);
+        case ArchiveCommand::ExportCsv:
+            return Export(value, config, locale, out, err);
+    }
+    return 2;
 }
 
 }  // namespace archive

@@ -15,19 +15,19 @@ class QTextStream;
 namespace archive {
 
 // The program's modes that work on the archive without a display:
-//   --list               a table of all examinations
-//   --show N             the report of examination N
-//   --export-csv FILE    all examinations as a table for spreadsheets
-// True when the command line asks for one of them (argv[0] is skipped).
-bool IsArchiveCommand(int argc, const char* const* argv);
+enum class ArchiveCommand {
+    List,       // --list: a table of all examinations
+    Show,       // --show N: the report of examination N
+    ExportCsv,  // --export-csv FILE: all examinations as a table for spreadsheets
+};
 
-// Runs the mode the arguments (argv[0] first) ask for; returns the program's exit code:
-// 0 done, 1 the archive could not be read or written, 2 the arguments are wrong.
-int RunArchiveCommand(const QStringList& arguments, const ArchiveConfig& config,
+// Runs the mode with its value (N, FILE; empty for --list); returns the program's exit code:
+// 0 done, 1 the archive could not be read or written, 2 a wrong value.
+int RunArchiveCommand(ArchiveCommand command, const QString& value, const ArchiveConfig& config,
                       const QLocale& locale, QTextStream& out, QTextStream& err);
 // The same on the station's own archive, in the system's locale, on the standard output and
 // error streams.
-int RunArchiveCommand(const QStringList& arguments);
+int RunArchiveCommand(ArchiveCommand command, const QString& value);
 
 // The pieces of the listing and of the report, for every store of examinations.
 // Text typed at the station, safe to print on a terminal.

@@ -17,18 +17,6 @@ namespace central {
 
 namespace {
 
-constexpr const char* CentralFlag = "--central";
-constexpr const char* StatusOption = "--central-status";
-constexpr const char* InitOption = "--central-init";
-
-const char* const Usage =
-    "Использование:\n"
-    "  orvid-figure --central-status               связь с центральным хранилищем и очередь отправки\n"
-    "  orvid-figure --central-init [ПОДКЛЮЧЕНИЕ]   создать таблицы центрального хранилища\n"
-    "  orvid-figure --list --central               обследования всех станций\n"
-    "  orvid-figure --show N --central             отчёт обследования N центрального хранилища\n"
-    "  orvid-figure --export-csv ФАЙЛ --central    обследования всех станций в таблицу CSV\n";
-
 QString AgeText(qint64 seconds) {
     if (seconds < 0) seconds = 0;
     const qint64 days = seconds / 86400, hours = seconds % 86400 / 3600, minutes = seconds % 3600 / 60;
@@ -197,40 +185,35 @@ int Export(const QString& path, const CentralConfig& config, const QLocale& loca
 
 }  // namespace
 
-int RunCentralCommand(const QStringList& arguments) {
+int RunCentralCommand(CentralCommand command, const QString& value) {
     QTextStream out(stdout), err(stderr);
-    return RunCentralCommand(arguments, LoadCentralConfig(), archive::LoadArchiveConfig(),
-                             station::RegionalLocale(), out, err);
+    return RunCentralCommand(command, value, LoadCentralConfig(), archive::LoadArchiveConfig(), station::RegionalLocale(),
+                             out, err);
 }
 
-int RunCentralCommand(const QStringList& arguments, const CentralConfig& config,
-                      const archive::ArchiveConfig& archiveConfig, const QLocale& locale,
-                      QTextStream& out, QTextStream& err) {
-    QStringList args = arguments.mid(1);
-    const auto usage = [&] {
-        err << QString::fromUtf8(Usage);
-        return 2;
-    };
-    if (!args.isEmpty() && args[0] == QLatin1String(InitOption)) {
-        if (args.size() == 2 && !args[1].isEmpty()) return Init(args[1], out, err);
-        if (args.size() != 1) return usage();
-    }
-    const bool central = args.removeAll(QString::fromLatin1(CentralFlag)) == 1;
+int RunCentralCommand(CentralCommand command, const QString& value, const CentralConfig& config,
+                      const archive::ArchiveConfig& archiveConfig, const QLocale& locale, QTextStream& out,
+                      QTextStream& err) {
+    // The owner prepares a store named on the command line before any station is set up for it.
+    if (command == CentralCommand::Init && !value.isEmpty()) return Init(value, out, err);
     if (!config.Enabled()) {
         err << QStringLiteral("Центральное хранилище не настроено: задайте connection в группе "
                               "[central] настроек станции.\n");
         return 3;
     }
-    if (args == QStringList{QString::fromLatin1(InitOption)} && !central)
-        return Init(config.connection, out, err);
-    if (args == QStringList{QString::fromLatin1(StatusOption)} && !central)
-        return Status(config, archiveConfig, locale, out, err);
-    if (!central) return usage();
-    if (args == QStringList{QStringLiteral("--list")}) return List(config, locale, out, err);
-    if (args.size() == 2 && args[0] == QLatin1String("--show")) return Show(args[1], config, locale, out, err);
-    if (args.size() == 2 && args[0] == QLatin1String("--export-csv") && !args[1].isEmpty())
-        return Export(args[1], config, locale, out, err);
-    return usage();
+    switch (command) {
+        case CentralCommand::Init:
+            return Init(config.connection, out, err);
+        case CentralCommand::Status:
+            return Status(config, archiveConfig, locale, out, err);
+        case CentralCommand::List:
+            return List(config, locale, out, err);
+        case CentralCommand::Show:
+            return Show(value, config, locale, out, err);
+        case CentralCommand::ExportCsv:
+            return Export(value, config, locale, out, err);
+    }
+    return 2;
 }
 
 }  // namespace central

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "station/archive/archivecli.h"
 #include "station/central/centralcli.h"
+#include "station/results/offscreen.h"
 #include "station/results/resultsapp.h"
 #include "station/results/statscli.h"
 #include "station/signin/settingssignin.h"
@@ -22,46 +24,69 @@ namespace {
 using Kind = CommandLineMode::Kind;
 
 constexpr const char* HelpOption = "--help";
+constexpr const char* VersionOption = "--version";
 constexpr const char* CentralFlag = "--central";
+
+int SetSignIn(const ModeArguments&) { return RunSignInCommand(SignInCommand::Set); }
+int ClearSignIn(const ModeArguments&) { return RunSignInCommand(SignInCommand::Clear); }
 
 // --list, --show and --export-csv read the station's own archive, or with --central the
 // centre's common store.
-int RunArchiveMode(const QStringList& arguments) {
-    if (QCoreApplication::arguments().contains(QString::fromLatin1(CentralFlag)))
-        return central::RunCentralCommand(arguments + QStringList{QString::fromLatin1(CentralFlag)});
-    return archive::RunArchiveCommand(arguments);
+int RunArchiveMode(archive::ArchiveCommand command, central::CentralCommand centre, const ModeArguments& a) {
+    const QString value = a.values.value(0);
+    return a.Has(CentralFlag) ? central::RunCentralCommand(centre, value) : archive::RunArchiveCommand(command, value);
 }
-constexpr const char* VersionOption = "--version";
+int List(const ModeArguments& a) {
+    return RunArchiveMode(archive::ArchiveCommand::List, central::CentralCommand::List, a);
+}
+int Show(const ModeArguments& a) {
+    return RunArchiveMode(archive::ArchiveCommand::Show, central::CentralCommand::Show, a);
+}
+int ExportCsv(const ModeArguments& a) {
+    return RunArchiveMode(archive::ArchiveCommand::ExportCsv, central::CentralCommand::ExportCsv, a);
+}
+int CentralStatus(const ModeArguments&) { return central::RunCentralCommand(central::CentralCommand::Status, {}); }
+int CentralInit(const ModeArguments& a) {
+    return central::RunCentralCommand(central::CentralCommand::Init, a.values.value(0));
+}
+int Stats(const ModeArguments& a) {
+    results::StatsRequest request;
+    request.central = a.Has(CentralFlag);
+    request.from = a.Value("--from");
+    request.to = a.Value("--to");
+    request.csv = a.Value("--csv");
+    return results::RunStatsCommand(request);
+}
+int ResultsWindow(const ModeArguments&) { return results::RunResultsWindow(); }
+int ExportPdf(const ModeArguments& a) { return results::ExportPdfCommand(a.values.value(0), a.values.value(1)); }
 
 // Every mode of the program, in the order --help lists them.
 const CommandLineMode Modes[] = {
-    {SetSignInOption, "", "задать имя пользователя и пароль входа", Kind::Terminal, RunSignInCommand},
-    {ClearSignInOption, "", "вход с пустыми полями", Kind::Terminal, RunSignInCommand},
-    {"--list", "", "список всех обследований", Kind::Terminal, RunArchiveMode},
-    {"--show", "N", "отчёт обследования N", Kind::Terminal, RunArchiveMode},
-    {"--export-csv", "ФАЙЛ", "все обследования в таблицу CSV", Kind::Terminal, RunArchiveMode},
+    {SetSignInOption, "", "задать имя пользователя и пароль входа", Kind::Terminal, SetSignIn},
+    {ClearSignInOption, "", "вход с пустыми полями", Kind::Terminal, ClearSignIn},
+    {"--list", "", "список всех обследований", Kind::Terminal, List, CentralFlag},
+    {"--show", "N", "отчёт обследования N", Kind::Terminal, Show, CentralFlag},
+    {"--export-csv", "ФАЙЛ", "все обследования в таблицу CSV", Kind::Terminal, ExportCsv, CentralFlag},
     {CentralFlag, "", "со списком, отчётом или выгрузкой: обследования всех станций центра", Kind::Flag},
-    {"--central-status", "", "связь с центральным хранилищем и очередь отправки", Kind::Terminal,
-     central::RunCentralCommand},
-    {"--central-init", "[ПОДКЛЮЧЕНИЕ]", "создать таблицы центрального хранилища", Kind::Terminal,
-     central::RunCentralCommand},
+    {"--central-status", "", "связь с центральным хранилищем и очередь отправки", Kind::Terminal, CentralStatus},
+    {"--central-init", "[ПОДКЛЮЧЕНИЕ]", "создать таблицы центрального хранилища", Kind::Terminal, CentralInit},
     {"--stats", "", "нормы (ПР, стэнайны, T) и анализ заданий по завершённым обследованиям",
-     Kind::Terminal, results::RunStatsCommand},
+     Kind::Terminal, Stats, "--central --from --to --csv"},
     {"--from", "ДАТА", "со --stats: обследования с этой даты (ГГГГ-ММ-ДД)", Kind::Flag},
     {"--to", "ДАТА", "со --stats: обследования по эту дату", Kind::Flag},
     {"--csv", "ФАЙЛ", "со --stats: таблицы в файл CSV вместо вывода", Kind::Flag},
-    {"--results", "", "окно результатов обследований", Kind::Window, nullptr,
-     results::RunResultsWindow},
-    {"--export-pdf", "N ФАЙЛ", "отчёт обследования N в файл PDF", Kind::Terminal, nullptr,
-     results::ExportPdfCommand},
+    {"--results", "", "окно результатов обследований", Kind::Window, ResultsWindow},
+    {"--export-pdf", "N ФАЙЛ", "отчёт обследования N в файл PDF", Kind::Drawing, ExportPdf},
     {HelpOption, "", "эта справка", Kind::Terminal, nullptr},
     {VersionOption, "", "версия программы", Kind::Terminal, nullptr},
 };
 
+QStringList Words(const char* text) { return QString::fromUtf8(text).split(u' ', Qt::SkipEmptyParts); }
+
 // The values a mode must have, and those in brackets that it may have.
 qsizetype ValueCount(const CommandLineMode& mode, bool optional = false) {
     qsizetype count = 0;
-    for (const QString& value : QString::fromUtf8(mode.values).split(u' ', Qt::SkipEmptyParts))
+    for (const QString& value : Words(mode.values))
         if (value.startsWith(u'[') == optional) ++count;
     return count;
 }
@@ -90,9 +115,20 @@ std::span<const CommandLineMode> CommandLineModes() {
     return Modes;
 }
 
+bool ModeArguments::Has(std::string_view flag) const {
+    for (const auto& given : flags)
+        if (given.first == flag) return true;
+    return false;
+}
+
+QString ModeArguments::Value(std::string_view flag) const {
+    for (const auto& given : flags)
+        if (given.first == flag) return given.second;
+    return {};
+}
+
 CommandLineChoice ChooseMode(const QStringList& arguments, std::span<const CommandLineMode> modes) {
     CommandLineChoice choice;
-    choice.arguments = QStringList{arguments.value(0)};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& word = arguments[i];
         const CommandLineMode* mode = Find(modes, word);
@@ -101,26 +137,41 @@ CommandLineChoice ChooseMode(const QStringList& arguments, std::span<const Comma
                              ? "неизвестный параметр «" + word.toStdString() + "»"
                              : "лишнее слово «" + word.toStdString() + "»");
         }
-        if (mode->kind == Kind::Flag) {
-            // A flag's values stay with it in QCoreApplication::arguments().
-            if (arguments.size() - 1 - i < ValueCount(*mode))
-                return Wrong("после «" + std::string(mode->option) + "» нужно указать " + mode->values);
-            i += ValueCount(*mode);
-            continue;
-        }
-        if (choice.mode)
-            return Wrong("режимы «" + std::string(choice.mode->option) + "» и «" + mode->option +
-                         "» нельзя задать вместе");
+        const std::string option = mode->option;
+        // The values that follow an option are its own, even when they look like an option: a
+        // file may be named so. Optional values are taken up to the next option.
         const qsizetype count = ValueCount(*mode);
         if (arguments.size() - 1 - i < count)
-            return Wrong("после «" + std::string(mode->option) + "» нужно указать " + mode->values);
-        choice.mode = mode;
-        choice.arguments.append(word);
-        for (qsizetype k = 0; k < count; ++k) choice.arguments.append(arguments[++i]);
+            return Wrong("после «" + option + "» нужно указать " + mode->values);
+        QStringList values;
+        for (qsizetype k = 0; k < count; ++k) values.append(arguments[++i]);
         for (qsizetype k = ValueCount(*mode, true); k > 0 && i + 1 < arguments.size() &&
                                                     !arguments[i + 1].startsWith(u'-');
              --k)
-            choice.arguments.append(arguments[++i]);
+            values.append(arguments[++i]);
+        if (values.contains(QString()))
+            return Wrong("после «" + option + "» пустое значение");
+        if (mode->kind == Kind::Flag) {
+            if (choice.arguments.Has(option)) return Wrong("«" + option + "» задан дважды");
+            choice.arguments.flags.emplace_back(option, values.value(0));
+            continue;
+        }
+        if (choice.mode)
+            return Wrong("режимы «" + std::string(choice.mode->option) + "» и «" + option +
+                         "» нельзя задать вместе");
+        choice.mode = mode;
+        choice.arguments.values = std::move(values);
+    }
+    // Every flag goes with a mode that takes it, wherever it stands on the line.
+    for (const auto& [flag, value] : choice.arguments.flags) {
+        const QString name = QString::fromStdString(flag);
+        if (choice.mode && Words(choice.mode->flags).contains(name)) continue;
+        QStringList takers;
+        for (const CommandLineMode& mode : modes)
+            if (Words(mode.flags).contains(name)) takers << QString::fromUtf8(mode.option);
+        const std::string with = takers.join(QStringLiteral(", ")).toStdString();
+        if (!choice.mode) return Wrong("«" + flag + "» задаётся только вместе с режимом: " + with);
+        return Wrong("«" + flag + "» нельзя задать с «" + choice.mode->option + "», только с " + with);
     }
     if (!choice.mode) return choice;
     if (choice.mode->option == std::string_view(HelpOption))
@@ -196,12 +247,19 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
         Say(stderr, NoDisplayText("окну результатов"));
         return 1;
     }
-    if (choice.mode->runWithArguments) return choice.mode->runWithArguments(argc, argv);
     std::unique_ptr<QCoreApplication> app;
-    if (choice.mode->kind == Kind::Window) {
-        app = std::make_unique<QApplication>(argc, argv);
-    } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
+    switch (choice.mode->kind) {
+        case Kind::Window:
+            app = std::make_unique<QApplication>(argc, argv);
+            break;
+        case Kind::Drawing:
+            results::UseOffscreenWithoutDisplay();
+            app = std::make_unique<QGuiApplication>(argc, argv);
+            break;
+        case Kind::Terminal:
+        case Kind::Flag:
+            app = std::make_unique<QCoreApplication>(argc, argv);
+            break;
     }
     QCoreApplication::setApplicationName(QString::fromLatin1(DefaultApplicationName));
     return choice.mode->run(choice.arguments);

@@ -9,25 +9,38 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace station {
+
+// What the command line gives a mode, read once by the table: the mode's own values and the
+// flags that go with it, each with its value.
+struct ModeArguments {
+    QStringList values;  // in the order of the row's `values`; an optional one only when given
+    std::vector<std::pair<std::string, QString>> flags;  // option and value ("" for none)
+
+    bool Has(std::string_view flag) const;
+    // The flag's value; empty when the flag was not given.
+    QString Value(std::string_view flag) const;
+};
 
 struct CommandLineMode {
     enum class Kind {
         Terminal,  // runs without a display
         Window,    // opens a window of its own: needs a graphical session
-        Flag,      // no mode of its own: goes with a mode or with the station's window
+        Drawing,   // draws without a window: on the display where there is one, offscreen if not
+        Flag,      // no mode of its own: goes with the modes that name it in their `flags`
     };
     const char* option;       // "--show"
     const char* values;       // what follows the option, blank-separated ("N FILE"); "" for none
     const char* description;  // one line of --help
     Kind kind = Kind::Terminal;
-    // Gets the program's name, the option and its values (flags left out: they stay in
-    // QCoreApplication::arguments()) and returns the exit code. The application object exists.
-    int (*run)(const QStringList& arguments) = nullptr;
-    // Instead of `run`: a mode that makes its own application object from the program's own
-    // arguments (flags included).
-    int (*runWithArguments)(int argc, char** argv) = nullptr;
+    // Runs the mode with what the table read of the command line and returns the exit code. The
+    // application object of the mode's kind exists; nothing else reads the command line.
+    int (*run)(const ModeArguments& arguments) = nullptr;
+    const char* flags = "";  // the flags the mode takes, blank-separated ("--central --csv")
 };
 
 // Every mode of the program.
@@ -44,7 +57,7 @@ struct CommandLineChoice {
     };
     Action action = Action::StationWindow;
     const CommandLineMode* mode = nullptr;
-    QStringList arguments;  // program, option, values
+    ModeArguments arguments;
     std::string problem;
 };
 

@@ -3,51 +3,57 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 
 #include "regional.h"
 
 namespace station {
 
-PreciseTimer::PreciseTimer() {
-    m_timer.setObjectName(QStringLiteral("Timer"));
-    for (QTimer* timer : {&m_timer, &m_early}) {
-        timer->setSingleShot(true);
-        timer->setTimerType(Qt::PreciseTimer);
-    }
+PreciseTimer::PreciseTimer() : m_wake(DeadlineWake::Create([this] { Woken(); })) {
+    m_early.setSingleShot(true);
+    m_early.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_early, &QTimer::timeout, [this] { WaitForTheRest(); });
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-        // Never before the time: a wait that ended early waits again for what is left.
-        if (m_deadline.remainingTimeNSecs() > 0) {
-            WaitForTheRest();
-            return;
-        }
-        m_active = false;
-        if (onTimeout) onTimeout();
-    });
 }
 
-void PreciseTimer::Start(std::int64_t ms) {
+PreciseTimer::~PreciseTimer() = default;
+
+void PreciseTimer::StartNs(std::int64_t ns) {
     Stop();
-    const std::int64_t wait = std::clamp<std::int64_t>(ms, 0, std::numeric_limits<int>::max());
-    m_deadline = QDeadlineTimer(wait, Qt::PreciseTimer);
+    m_deadline = QDeadlineTimer(std::chrono::nanoseconds(std::max<std::int64_t>(0, ns)), Qt::PreciseTimer);
     m_active = true;
-    if (wait > LastWaitMs)
-        m_early.start(static_cast<int>(wait - LastWaitMs));
+    const std::int64_t earlyMs = ns / 1000000 - LastWaitMs;
+    if (earlyMs > 0)
+        m_early.start(static_cast<int>(std::min<std::int64_t>(earlyMs, std::numeric_limits<int>::max())));
     else
         WaitForTheRest();
 }
 
 void PreciseTimer::Stop() {
     m_early.stop();
-    m_timer.stop();
+    m_wake->Cancel();
     m_active = false;
 }
 
 void PreciseTimer::WaitForTheRest() {
-    // Whole milliseconds, rounded up: the wait ends at the time, never before it.
-    const qint64 ns = std::max<qint64>(0, m_deadline.remainingTimeNSecs());
-    m_timer.start(static_cast<int>((ns + 999999) / 1000000));
+    // A first wait too long for one timer waits again for what is left of it.
+    if (m_deadline.remainingTime() > LastWaitMs) {
+        m_early.start(static_cast<int>(
+            std::min<qint64>(m_deadline.remainingTime() - LastWaitMs, std::numeric_limits<int>::max())));
+        return;
+    }
+    m_wake->WakeAt(m_deadline);
+}
+
+void PreciseTimer::Woken() {
+    if (!m_active) return;
+    // Never before the time: a wake that came early waits again for what is left.
+    if (m_deadline.remainingTimeNSecs() > 0) {
+        WaitForTheRest();
+        return;
+    }
+    m_active = false;
+    if (onTimeout) onTimeout();
 }
 
 exam::LocalDateTime SystemWallClock::Now() { return LocalDateTimeOf(QDateTime::currentDateTime()); }

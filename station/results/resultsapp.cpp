@@ -3,15 +3,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QTextStream>
 
 #include <cstdio>
-#include <cstring>
 
 #include "content/content.h"
 #include "normsource.h"
-#include "offscreen.h"
 #include "reportpage.h"
 #include "resultswindow.h"
 #include "signingate.h"
@@ -23,24 +20,10 @@
 
 namespace results {
 
-namespace {
-
-constexpr const char* ResultsOption = "--results";
-constexpr const char* ExportPdfOption = "--export-pdf";
-constexpr const char* ApplicationName = "ORVID-Figure";
-
-}  // namespace
-
-int RunResultsWindow(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromLatin1(ApplicationName));
+int RunResultsWindow() {
     QApplication::setApplicationDisplayName(QStringLiteral("ORVID-Figure — результаты"));
     QApplication::setWindowIcon(QPixmap::fromImage(content::MainIcon()));
-    station::LoadQtTranslations(app);
-    if (QApplication::arguments().mid(1) != QStringList{QString::fromLatin1(ResultsOption)}) {
-        QTextStream(stderr) << QStringLiteral("Использование: orvid-figure --results\n");
-        return 2;
-    }
+    station::LoadQtTranslations(*QCoreApplication::instance());
     if (!SignIn(station::SignInStore())) return 1;
     // A station of a testing centre also shows the centre's examinations, through the reader's
     // connection of its settings.
@@ -50,20 +33,12 @@ int RunResultsWindow(int argc, char* argv[]) {
     return QApplication::exec();
 }
 
-int ExportPdfCommand(int argc, char* argv[]) {
-    UseOffscreenWithoutDisplay();
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QString::fromLatin1(ApplicationName));
+int ExportPdfCommand(const QString& number, const QString& file) {
     QTextStream out(stdout), err(stderr);
-    const QStringList args = QGuiApplication::arguments().mid(1);
     bool ok = false;
-    const qint64 id = args.size() == 3 ? args[1].toLongLong(&ok) : 0;
-    if (args.size() != 3 || args[0] != QLatin1String(ExportPdfOption) || args[2].isEmpty()) {
-        err << QStringLiteral("Использование: orvid-figure --export-pdf N ФАЙЛ\n");
-        return 2;
-    }
+    const qint64 id = number.toLongLong(&ok);
     if (!ok || id <= 0) {
-        err << QStringLiteral("Номер обследования должен быть целым числом больше нуля: «%1».\n").arg(args[1]);
+        err << QStringLiteral("Номер обследования должен быть целым числом больше нуля: «%1».\n").arg(number);
         return 2;
     }
     const QString databasePath = archive::LoadArchiveConfig().databasePath;
@@ -86,14 +61,14 @@ int ExportPdfCommand(int argc, char* argv[]) {
     // window does for its whole, un-narrowed list.
     const QLocale locale = station::RegionalLocale();
     const QString norms = ArchivePlacement(databasePath, *record, locale);
-    if (const QString error = WriteReportPdf(args[2], *record, locale, norms); !error.isEmpty()) {
+    if (const QString error = WriteReportPdf(file, *record, locale, norms); !error.isEmpty()) {
         err << QStringLiteral("Не удалось записать файл «%1»: %2.\n")
-                   .arg(QDir::toNativeSeparators(args[2]), error);
+                   .arg(QDir::toNativeSeparators(file), error);
         return 1;
     }
     out << QStringLiteral("Отчёт обследования №%1 записан в файл «%2».\n")
                .arg(id)
-               .arg(QDir::toNativeSeparators(QFileInfo(args[2]).absoluteFilePath()));
+               .arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
     return 0;
 }
 

@@ -1,9 +1,10 @@
 #include "statscli.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
+
+#include <utility>
 
 #include "normsource.h"
 #include "station/archive/archiveconfig.h"
@@ -25,46 +26,24 @@ QDate ParseDate(const QString& text) {
 
 }  // namespace
 
-int RunStatsCommand(const QStringList&) {
+int RunStatsCommand(const StatsRequest& request) {
     QTextStream out(stdout), err(stderr);
-    // The flags (--central, --from, --to, --csv) are not among the mode's own words.
-    return RunStatsCommand(QCoreApplication::arguments(), archive::LoadArchiveConfig().databasePath, central::CentralReadConnection(),
+    return RunStatsCommand(request, archive::LoadArchiveConfig().databasePath, central::CentralReadConnection(),
                            station::RegionalLocale(), out, err);
 }
 
-int RunStatsCommand(const QStringList& arguments, const QString& databasePath, const QString& centralConnection,
+int RunStatsCommand(const StatsRequest& request, const QString& databasePath, const QString& centralConnection,
                     const QLocale& locale, QTextStream& out, QTextStream& err) {
-    bool central = false;
+    const bool central = request.central;
+    const QString& csv = request.csv;
     QDate from, to;
-    QString csv;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& word = arguments[i];
-        if (word == QLatin1String("--stats")) continue;
-        if (word == QLatin1String("--central")) {
-            central = true;
-            continue;
+    for (const auto& [text, date] : {std::pair{&request.from, &from}, std::pair{&request.to, &to}}) {
+        if (text->isEmpty()) continue;
+        *date = ParseDate(*text);
+        if (!date->isValid()) {
+            err << QStringLiteral("Не дата: «%1» (нужно ГГГГ-ММ-ДД или ДД.ММ.ГГГГ).\n").arg(*text);
+            return 2;
         }
-        if (word == QLatin1String("--from") || word == QLatin1String("--to") || word == QLatin1String("--csv")) {
-            if (i + 1 >= arguments.size()) {
-                err << QStringLiteral("После «%1» нужно указать %2.\n")
-                           .arg(word, word == QLatin1String("--csv") ? QStringLiteral("файл") : QStringLiteral("дату"));
-                return 2;
-            }
-            const QString value = arguments[++i];
-            if (word == QLatin1String("--csv")) {
-                csv = value;
-                continue;
-            }
-            const QDate date = ParseDate(value);
-            if (!date.isValid()) {
-                err << QStringLiteral("Не дата: «%1» (нужно ГГГГ-ММ-ДД или ДД.ММ.ГГГГ).\n").arg(value);
-                return 2;
-            }
-            (word == QLatin1String("--from") ? from : to) = date;
-            continue;
-        }
-        err << QStringLiteral("С --stats нельзя задать «%1».\n").arg(word);
-        return 2;
     }
     if (from.isValid() && to.isValid() && from > to) {
         err << QStringLiteral("Дата «с» (%1) позже даты «по» (%2).\n")

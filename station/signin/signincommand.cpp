@@ -117,28 +117,13 @@ int ClearSignIn(const SignInStore& store, std::FILE* out, std::FILE* err) {
 
 }  // namespace
 
-bool IsSignInCommand(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], SetSignInOption) == 0 ||
-            std::strcmp(argv[i], ClearSignInOption) == 0)
-            return true;
-    return false;
+int RunSignInCommand(SignInCommand command) {
+    return RunSignInCommand(command, SignInStore(), stdin, stdout, stderr);
 }
 
-int RunSignInCommand(const QStringList& arguments) {
-    return RunSignInCommand(arguments, SignInStore(), stdin, stdout, stderr);
-}
-
-int RunSignInCommand(const QStringList& arguments, const SignInStore& store, std::FILE* in,
+int RunSignInCommand(SignInCommand command, const SignInStore& store, std::FILE* in,
                      std::FILE* out, std::FILE* err, int iterations) {
-    if (arguments.size() == 2 && arguments[1] == QLatin1String(SetSignInOption))
-        return SetSignIn(store, in, out, err, iterations);
-    if (arguments.size() == 2 && arguments[1] == QLatin1String(ClearSignInOption))
-        return ClearSignIn(store, out, err);
-    Say(err, QStringLiteral("Использование: %1 %2 | %1 %3\n")
-                 .arg(QString::fromLatin1(ProgramCommandName), QLatin1String(SetSignInOption),
-                      QLatin1String(ClearSignInOption)));
-    return 2;
+    return command == SignInCommand::Set ? SetSignIn(store, in, out, err, iterations) : ClearSignIn(store, out, err);
 }
 
 }  // namespace station

@@ -4,8 +4,6 @@
 // (twice, without echo on a terminal) and stores them; `--clear-sign-in` returns to the sign-in
 // with both fields empty. Both run without a display.
 
-#include <QStringList>
-
 #include <cstdio>
 
 #include "settingssignin.h"
@@ -15,15 +13,17 @@ namespace station {
 inline constexpr const char* SetSignInOption = "--set-sign-in";
 inline constexpr const char* ClearSignInOption = "--clear-sign-in";
 
-// True when the command line names one of the sign-in commands.
-bool IsSignInCommand(int argc, char** argv);
+enum class SignInCommand {
+    Set,    // --set-sign-in
+    Clear,  // --clear-sign-in
+};
 
-// Runs the sign-in command of `arguments` (the program's name first) on the station's settings,
-// talking to the terminal. Returns the program's exit code.
-int RunSignInCommand(const QStringList& arguments);
+// Runs the sign-in command on the station's settings, talking to the terminal. Returns the
+// program's exit code.
+int RunSignInCommand(SignInCommand command);
 
 // The same on a given store and streams: prompts and errors go to `err`, the outcome to `out`.
-int RunSignInCommand(const QStringList& arguments, const SignInStore& store, std::FILE* in,
+int RunSignInCommand(SignInCommand command, const SignInStore& store, std::FILE* in,
                      std::FILE* out, std::FILE* err,
                      int iterations = SignInHashing::DefaultIterations);
 

@@ -1,6 +1,8 @@
 #include "formport.h"
 
 #include <QGroupBox>
+#include <QPainter>
+#include <QTimer>
 #include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +21,32 @@ namespace station {
 using exam::Element;
 
 namespace {
+
+// The memo's face in the examination's font.
+QFont MemoFontOf(QFont face, const exam::MemoFont& font) {
+    face.setPixelSize(PixelsOfPoints(font.pointSize));
+    face.setBold(font.bold);
+    return face;
+}
+
+// Runs once, after the widget's next paint has been done.
+class AfterPaint final : public QObject {
+public:
+    AfterPaint(QWidget* widget, std::function<void()> then) : QObject(widget), m_then(std::move(then)) {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, parent(), std::move(m_then));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
 
 int PictureIndex(content::PictureSlot slot) {
     switch (slot) {
@@ -70,6 +98,29 @@ QLineEdit* FormPort::Edit(Element element) const {
 void FormPort::BringToFront(Element screen) {
     if (screen == Element::paTest) ShowWaitingPictures();
     m_form.BringScreenToFront(Widget(screen));
+    if (screen == Element::paTest && !m_closingPrepared && !m_closingDue) {
+        m_closingDue = true;
+        new AfterPaint(Widget(screen), [this] { PrepareClosingScreen(); });
+    }
+}
+
+// The closing screen shows at the time-out, in a face the station has not shown before: its face
+// is opened and its glyphs rendered off the screen once the test screen has been drawn, so that
+// the time-out's first paint finds them ready. The face is kept for the closing screen.
+void FormPort::PrepareClosingScreen() {
+    m_closingDue = false;
+    if (m_closingPrepared) return;
+    m_closingPrepared = true;
+    MemoWidget* memo = m_form.Memo();
+    m_closingFace = MemoFontOf(memo->font(), exam::Examination::ClosingFont);
+    QString text;
+    for (const char* line : exam::Examination::ClosingLines) text += QString::fromUtf8(line) + QLatin1Char('\n');
+    QPixmap canvas(memo->viewport()->size().expandedTo(QSize(1, 1)) * memo->devicePixelRatioF());
+    canvas.setDevicePixelRatio(memo->devicePixelRatioF());
+    canvas.fill(memo->palette().color(QPalette::Base));
+    QPainter painter(&canvas);
+    painter.setFont(m_closingFace);
+    painter.drawText(QRect(QPoint(0, 0), memo->viewport()->size()), Qt::TextWordWrap | Qt::AlignHCenter, text);
 }
 
 void FormPort::SetVisible(Element element, bool visible) {
@@ -127,10 +178,7 @@ void FormPort::AddMemoLine(Element memo, const std::string& line) {
 void FormPort::SetMemoFont(Element memo, const exam::MemoFont& font) {
     MemoWidget* widget = m_form.Memo();
     if (Widget(memo) != widget) return;
-    QFont f = widget->font();
-    f.setPixelSize(PixelsOfPoints(font.pointSize));
-    f.setBold(font.bold);
-    widget->setFont(f);
+    widget->setFont(MemoFontOf(widget->font(), font));
     SetTextColour(widget, QColor(font.colour.r, font.colour.g, font.colour.b));
     widget->SetCentred(font.centred);
 }
@@ -182,9 +230,13 @@ void FormPort::SetTimerInterval(std::uint32_t ms) {
 void FormPort::StartTimer() {
     if (m_timer.IsActive()) return;
     // The test's time counts from the mark taken when it started, not from the moment the
-    // timer could be set going after the rest of the start's steps.
-    const std::int64_t spent = m_exam ? m_clock.NowMs() - m_exam->MarkMs() : 0;
-    m_timer.Start(std::max<std::int64_t>(0, m_interval - spent));
+    // timer could be set going after the rest of the start's steps: the time is up at the tick
+    // of the clock that reads the mark plus the test's time, so the end's own mark, taken on that
+    // clock, is that reading.
+    if (m_exam)
+        m_timer.StartNs(std::max<std::int64_t>(0, m_clock.NanosecondsUntil(m_exam->MarkMs() + m_interval)));
+    else
+        m_timer.Start(m_interval);
 }
 
 void FormPort::StopTimer() { m_timer.Stop(); }

@@ -3,6 +3,7 @@
 // The window as the examination sees it: the element operations, the pictures and the test
 // timer, on the main window's widgets.
 
+#include <QFont>
 #include <QPixmap>
 #include <array>
 #include <chrono>
@@ -60,6 +61,10 @@ public:
     // their places: all of them, or one at a time (false once none is left).
     void ShowWaitingPictures();
     bool ShowWaitingPicture();
+    // Opens the closing screen's face and renders its glyphs off the screen (by itself once the
+    // test screen has been drawn).
+    void PrepareClosingScreen();
+    bool ClosingScreenPrepared() const { return m_closingPrepared; }
 
 private:
     QWidget* Widget(exam::Element element) const;
@@ -81,6 +86,9 @@ private:
     // Until the test screen is prepared, the number of the picture each element is to show.
     bool m_picturesWait = true;
     std::array<int, 6> m_waiting{};
+    bool m_closingDue = false;
+    bool m_closingPrepared = false;
+    QFont m_closingFace;
 };
 
 }  // namespace station

@@ -18,8 +18,12 @@ protected:
     Outcome Command(const QStringList& args, const QLocale& locale = QLocale(QLocale::Russian, QLocale::Russia)) {
         QString out, err;
         QTextStream o(&out), e(&err);
-        const int code = archive::RunArchiveCommand(QStringList{QStringLiteral("orvid-figure")} + args,
-                                                    config, locale, o, e);
+        // The mode and its value as the command line's table hands them over.
+        const archive::ArchiveCommand command = args.value(0) == QLatin1String("--show") ? archive::ArchiveCommand::Show
+                                                : args.value(0) == QLatin1String("--export-csv")
+                                                    ? archive::ArchiveCommand::ExportCsv
+                                                    : archive::ArchiveCommand::List;
+        const int code = archive::RunArchiveCommand(command, args.value(1), config, locale, o, e);
         o.flush();
         e.flush();
         return {code, out, err};
@@ -100,12 +104,9 @@ TEST_P(CliErrors, ExitCodeAndMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Calls, CliErrors,
     ::testing::Values(
-        BadCall{"ShowWithoutNumber", {QStringLiteral("--show")}, 2, "Использование"},
         BadCall{"ShowNotANumber", {QStringLiteral("--show"), QStringLiteral("abc")}, 2, "целым числом"},
         BadCall{"ShowZero", {QStringLiteral("--show"), QStringLiteral("0")}, 2, "целым числом"},
         BadCall{"ShowUnknown", {QStringLiteral("--show"), QStringLiteral("99")}, 1, "№99 в базе нет"},
-        BadCall{"TwoModes", {QStringLiteral("--list"), QStringLiteral("--show"), QStringLiteral("1")}, 2, "Использование"},
-        BadCall{"ExportWithoutFile", {QStringLiteral("--export-csv")}, 2, "Использование"},
         BadCall{"ExportIntoNowhere", {QStringLiteral("--export-csv"), QStringLiteral("/nonexistent/dir/x.csv")}, 1,
                 "/nonexistent/dir/x.csv"}),
     [](const ::testing::TestParamInfo<BadCall>& p) { return std::string(p.param.label); });
@@ -262,18 +263,6 @@ TEST_F(Cli, ExportToAFullDiskFailsAndKeepsTheOlderFile) {
     EXPECT_EQ(QDir(mount).entryList(QDir::Files | QDir::Hidden),
               QStringList({QStringLiteral("export.csv"), QStringLiteral("filler")}))
         << "no partial file left beside it";
-}
-
-TEST(CliDetection, OnlyTheArchiveOptionsLeaveTheStation) {
-    const char* station[] = {"orvid-figure", "-platform", "offscreen"};
-    const char* list[] = {"orvid-figure", "--list"};
-    const char* show[] = {"orvid-figure", "--show", "3"};
-    const char* exportCsv[] = {"orvid-figure", "--export-csv", "x.csv"};
-    EXPECT_FALSE(archive::IsArchiveCommand(1, station));
-    EXPECT_FALSE(archive::IsArchiveCommand(3, station));
-    EXPECT_TRUE(archive::IsArchiveCommand(2, list));
-    EXPECT_TRUE(archive::IsArchiveCommand(3, show));
-    EXPECT_TRUE(archive::IsArchiveCommand(3, exportCsv));
 }
 
 }  // namespace

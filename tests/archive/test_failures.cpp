@@ -392,8 +392,7 @@ TEST_F(ArchiveTest, ResultLeftInTheFallbackIsListedAndBroughtBackAtTheNextStart)
 
         QString out, err;
         QTextStream o(&out), e(&err);
-        ASSERT_EQ(archive::RunArchiveCommand({QStringLiteral("orvid-figure"), QStringLiteral("--list")},
-                                             config, QLocale(QLocale::Russian, QLocale::Russia), o, e),
+        ASSERT_EQ(archive::RunArchiveCommand(archive::ArchiveCommand::List, {}, config, QLocale(QLocale::Russian, QLocale::Russia), o, e),
                   0);
         o.flush();
         EXPECT_TRUE(out.contains(QStringLiteral("Обследования в запасной базе «%1»:").arg(Native(fallbackDb))))

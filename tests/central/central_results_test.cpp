@@ -8,6 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -232,13 +237,60 @@ TEST_F(CentreResultsWindow, ReloadReadsTheChosenExaminationOfTheCentreAgain) {
 }
 
 // An answer of the centre that arrives after the psychologist chose this station again is not
-// shown over this station's list.
+// shown over this station's list. The centre's answer is held on the server: the administrator
+// locks the table of examinations until this station's list is on screen, so the centre answers
+// last, on purpose.
 TEST_F(CentreResultsWindow, ALateAnswerOfTheCentreIsDropped) {
+    const Server& server = Server::Get();
+    const QString lockName = QStringLiteral("lock");
+    {
+        QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), lockName);
+        lock.setHostName(server.host);
+        lock.setPort(server.port.toInt());
+        lock.setDatabaseName(m_database);
+        lock.setUserName(server.admin);
+        ASSERT_TRUE(lock.open()) << lock.lastError().text().toStdString();
+        QSqlQuery q(lock);
+        ASSERT_TRUE(lock.transaction());
+        ASSERT_TRUE(q.exec(QStringLiteral("LOCK TABLE examination IN ACCESS EXCLUSIVE MODE")))
+            << q.lastError().text().toStdString();
+    }
+    bool locked = true;
+    const auto release = qScopeGuard([&] {
+        {
+            QSqlDatabase lock = QSqlDatabase::database(lockName, false);
+            if (locked) lock.rollback();
+            lock.close();
+        }
+        QSqlDatabase::removeDatabase(lockName);
+    });
+    // The reader's login waiting for the lock: the centre's read has begun and is held.
+    const auto held = [&] {
+        return server.Psql(m_database, QStringLiteral("SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a "
+                                                      "USING (pid) WHERE NOT l.granted AND a.usename = '%1'")
+                                           .arg(QString::fromLatin1(Logins::Reader)))
+                   .trimmed() == QStringLiteral("1");
+    };
+
     ResultsWindow window(m_first->ArchivePath(), m_locale, m_reader);
-    window.SetScope(ResultsWindow::Scope::AllStations);
-    window.SetScope(ResultsWindow::Scope::ThisStation);
     ASSERT_TRUE(Settled(window));
-    QTest::qWait(50);
+    QSignalSpy shown(&window, &ResultsWindow::ListRead);
+    window.SetScope(ResultsWindow::Scope::AllStations);
+    ASSERT_TRUE(QTest::qWaitFor(held, 30000));
+    window.SetScope(ResultsWindow::Scope::ThisStation);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 1; }, 30000));
+    ASSERT_TRUE(window.Reading()) << "the centre's answer is still to come";
+    EXPECT_EQ(window.Model()->rowCount(), 2);
+
+    // The centre answers now, after this station's list.
+    {
+        QSqlDatabase lock = QSqlDatabase::database(lockName, false);
+        ASSERT_TRUE(lock.rollback());
+        locked = false;
+    }
+    ASSERT_TRUE(Settled(window));
+    EXPECT_EQ(shown.size(), 1) << "the late list is not shown";
+    EXPECT_EQ(window.CurrentScope(), ResultsWindow::Scope::ThisStation);
     EXPECT_EQ(window.Model()->rowCount(), 2);
     EXPECT_EQ(Column(*window.Model(), ExamListModel::StationColumn), (QStringList{"", ""}));
     EXPECT_TRUE(window.List()->isColumnHidden(ExamListModel::StationColumn));

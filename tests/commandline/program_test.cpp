@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -77,6 +80,45 @@ TEST_F(Program, AWrongCommandLineIsRefusedWithTheUsage) {
         EXPECT_TRUE(r.err.contains(QStringLiteral("Использование:"))) << r.err.toStdString();
     }
     EXPECT_TRUE(Run({QStringLiteral("--frobnicate")}).err.contains(QStringLiteral("«--frobnicate»")));
+}
+
+// A refused command line runs nothing: the sign-in's settings stay as they were, whatever the
+// line names and wherever a flag stands. The plain --clear-sign-in shows that they could change.
+TEST_F(Program, ARefusedLineRunsNothing) {
+    const QString settings = m_home.filePath(QStringLiteral("config/ORVID/ORVID-Figure.conf"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settings).path()));
+    const QByteArray kept = "[SignIn]\nUserName=old\n";
+    const auto keep = [&] {
+        QFile file(settings);
+        return file.open(QIODevice::WriteOnly) && file.write(kept) == kept.size();
+    };
+    const auto now = [&] {
+        QFile file(settings);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const struct {
+        QStringList arguments;
+        const char* named;
+    } refused[] = {
+        {{QStringLiteral("--clear-sign-in"), QStringLiteral("x")}, "«x»"},
+        {{QStringLiteral("--clear-sign-in"), QStringLiteral("--set-sign-in")}, "«--set-sign-in»"},
+        {{QStringLiteral("--clear-sign-in"), QStringLiteral("--central")}, "«--central»"},
+        {{QStringLiteral("--central"), QStringLiteral("--clear-sign-in")}, "«--central»"},
+        {{QStringLiteral("--clear-sign-in"), QStringLiteral("--from"), QStringLiteral("2026-09-01")}, "«--from»"},
+        {{QStringLiteral("--clear-signin")}, "«--clear-signin»"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        ASSERT_TRUE(keep());
+        const ProgramRun r = Run(c.arguments);
+        EXPECT_EQ(r.code, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.named))) << r.err.toStdString();
+        EXPECT_EQ(now(), kept);
+    }
+    ASSERT_TRUE(keep());
+    const ProgramRun cleared = Run({QStringLiteral("--clear-sign-in")});
+    EXPECT_EQ(cleared.code, 0) << cleared.err.toStdString();
+    EXPECT_NE(now(), kept);
 }
 
 TEST_F(Program, WithoutADisplayTheStationSaysSoInOneLine) {

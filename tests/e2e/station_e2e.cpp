@@ -3,7 +3,9 @@
 // argument, and a line "state" or "rect <name>" on standard input (also "text <edit>") answers
 // with what the windows show, for checks that pixels cannot make. With "--scripted-clock" as the
 // second argument the station's clocks are scripted_clock.h's, so that its report can be compared
-// line for line with the one report_reference writes for the same keys.
+// line for line with the one report_reference writes for the same keys. With "--set-clock" the
+// interval clock stands still where a line "clock <ms>" sets it (answered "ok"), and the local
+// time follows it from 10:12:24 on 18 March 2024: the test sets the time of each event before it presses its key.
 #include <QApplication>
 #include <QLineEdit>
 #include <QSocketNotifier>
@@ -26,6 +28,9 @@
 
 namespace {
 
+// The day of March 2024 that the local time of "--set-clock" shows (check_record.py knows it).
+constexpr int SetClockDay = 18;
+
 QString Name(const QWidget* w) { return w != nullptr ? w->objectName() : QStringLiteral("-"); }
 
 void Answer(const QString& line) {
@@ -43,11 +48,18 @@ int main(int argc, char* argv[]) {
 
     e2e::ScriptedClock scriptedClock;
     e2e::ScriptedWallClock scriptedWallClock(scriptedClock);
+    e2e::SetClock setClock;
+    // A later day than the worked example's, which the results window's test puts beside it.
+    e2e::ScriptedWallClock setWallClock(setClock, SetClockDay);
     station::StationParts parts;
     parts.timeLimit = std::chrono::milliseconds(limitMs);
-    if (argc > 2 && std::string(argv[2]) == "--scripted-clock") {
+    const std::string clockMode = argc > 2 ? argv[2] : "";
+    if (clockMode == "--scripted-clock") {
         parts.clock = &scriptedClock;
         parts.wallClock = &scriptedWallClock;
+    } else if (clockMode == "--set-clock") {
+        parts.clock = &setClock;
+        parts.wallClock = &setWallClock;
     }
     station::Station station(std::move(parts));
     station::TForm1& form1 = station.Form();
@@ -79,6 +91,11 @@ int main(int argc, char* argv[]) {
                 const QPoint origin = w->mapToGlobal(QPoint(0, 0));
                 Answer(QStringLiteral("%1 %2 %3 %4").arg(origin.x()).arg(origin.y()).arg(w->width()).arg(w->height()));
             }
+        } else if (command.startsWith("clock ") && clockMode == "--set-clock") {
+            bool ok = false;
+            const qint64 ms = command.mid(6).toLongLong(&ok);
+            if (ok) setClock.Set(ms);
+            Answer(ok ? QStringLiteral("ok") : QStringLiteral("bad clock"));
         } else if (command.startsWith("text ")) {
             auto* edit = form1.findChild<QLineEdit*>(command.mid(5));
             Answer(edit != nullptr ? edit->text() : QStringLiteral("none"));

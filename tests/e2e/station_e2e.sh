@@ -2,22 +2,27 @@
 # The station end to end on a real X server with a window manager (run by with_xserver.sh --wm):
 # real X input through xdotool, a screenshot of each screen checked by its pixels, a desktop
 # panel that must be hidden while the station runs and come back however the station ends.
+# The whole examination is then read back from the archive and the report file (check_record.py)
+# and compared with what the keys did and the screens showed.
 #   station_e2e.sh <orvid-figure> <station_e2e> <e2e_xtool> <output dir>
 set -euo pipefail
 app=$1
 station=$2
 xtool=$3
 out=$4
-for tool in xdotool import convert; do
+here=$(cd "$(dirname "$0")" && pwd)
+for tool in xdotool import convert python3; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIPPED: $tool is not installed (scripts/setup.sh installs it)"
     exit 77
   fi
 done
 rm -rf "$out"
-mkdir -p "$out/config" "$out/data" "$out/cache"
+mkdir -p "$out/config" "$out/data" "$out/cache" "$out/tmp"
 # The program's settings (the operator's sign-in: none here) and files stay inside the test.
 export XDG_CONFIG_HOME="$out/config" XDG_DATA_HOME="$out/data" XDG_CACHE_HOME="$out/cache"
+# A record that cannot go to the archive would go to a fallback under the temporary folder.
+export TMPDIR="$out/tmp"
 # Report files go to the documents folder.
 printf 'XDG_DOCUMENTS_DIR="%s"\n' "$out/documents" >"$out/config/user-dirs.dirs"
 title='ORVID - Тест пространственного мышления "Фигуры"'
@@ -121,9 +126,10 @@ wait_until dock_viewable 1 || fail "the panel did not come back after the statio
 pass "the panel is back after SIGKILL"
 
 # ---- the whole examination, on the station built with a 45 s test (time for the checks on a
-# busy machine) ----
+# busy machine), in the Russian locale, its clock standing where the test sets it before each
+# event ----
 played=$(cues)
-coproc STATION { exec "$station" 45000 2>"$out/station.log"; }
+coproc STATION { exec env LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8 "$station" 45000 --set-clock 2>"$out/station.log"; }
 spid=$STATION_PID
 pids+=($spid)
 probe() {
@@ -138,6 +144,24 @@ expect_state() {
   wait_until state_has "$1" || fail "expected '$1' in: $(state)"
 }
 rect() { probe "rect $1"; }
+# The time of the next event on the station's clock, and what the test did at which time.
+timeline="$out/timeline"
+: >"$timeline"
+at() {
+  [ "$(probe "clock $1")" = ok ] || fail "the station's clock could not be set to $1"
+}
+# What the status bar shows after an answer or a move, as a line of the timeline.
+seen() {  # answer|move, the clock
+  local status task answer
+  status=$(state)
+  status=${status#*status=}
+  task=${status%%-я задача*}
+  answer=${status#*|}
+  answer=${answer%%|*}
+  answer=${answer#Ответ:}
+  answer=${answer# }
+  if [ "$1" = answer ]; then echo "answer $2 $task $answer" >>"$timeline"; else echo "move $2 $task" >>"$timeline"; fi
+}
 click_on() {
   local x y w h
   read -r x y w h < <(rect "$1")
@@ -262,6 +286,10 @@ name=$(probe "text EditPassword")
 [ "$code" = "0417" ] || fail "code field holds '$code'"
 [ "$name" = "Петров П.П." ] || fail "name field holds '$name'"
 pass "code and Cyrillic name typed on the Russian layout"
+{ echo "code $code"; echo "name $name"; } >>"$timeline"
+start=183462  # the instruction's time on the clock
+at 0
+echo "identified 0" >>"$timeline"
 # Confirmed with the mouse: the button keeps no focus behind the instruction.
 click_on BtnEnter
 expect_state "front=paInstr"
@@ -276,8 +304,10 @@ loc=$(xdotool getmouselocation)
 pass "instruction screen; the pointer at (1000, 120)"
 shot 05-instruction
 
+at "$start"
 xdotool key F1
 expect_state "front=paTest"
+echo "start $start" >>"$timeline"
 expect_state "stage=3"
 expect_state "status=1-я задача из 20|"
 xdotool key space
@@ -296,8 +326,10 @@ for n in 1 2 3 4 5; do
 done
 pass "F1: task 1 on screen, its button blue, nothing answered"
 
+at $((start + 12231))
 xdotool key 2
 expect_state "status=1-я задача из 20|Ответ: 2|"
+seen answer $((start + 12231))
 sleep 0.3
 shot 07-answer2
 expect_caption 07-answer2 AnswerButton2 "$red"
@@ -305,8 +337,10 @@ expect_caption 07-answer2 TaskButton1 "$red" "$blue"
 [ "$(colour_in 07-answer2 AnswerButton3 "$red")" = 0 ] || fail "answer 3 looks chosen"
 pass "key 2 answers task 1: answer 2 and task 1 red"
 
+at $((start + 20908))
 xdotool key Right
 expect_state "status=2-я задача из 20|"
+seen move $((start + 20908))
 sleep 0.3
 shot 08-task2
 expect_caption 08-task2 TaskButton2 "$blue" "$red"
@@ -314,12 +348,21 @@ expect_caption 08-task2 TaskButton1 "$red" "$blue"
 [ "$(colour_in 08-task2 AnswerButton2 "$red")" = 0 ] || fail "task 2 shows task 1's answer"
 pass "right arrow: task 2, blue; task 1 stays red"
 
+at $((start + 26004))
 xdotool key 4
 expect_state "status=2-я задача из 20|Ответ: 4|"
+seen answer $((start + 26004))
+at $((start + 28475))
 xdotool key Left
 expect_state "status=1-я задача из 20|Ответ: 2|"
+seen move $((start + 28475))
+at $((start + 31126))
 click_on TaskButton5
 expect_state "status=5-я задача из 20|"
+seen move $((start + 31126))
+# The time-out comes at this time of the clock, 7 minutes and the timer's delay after F1.
+at $((start + 420046))
+echo "end $((start + 420046))" >>"$timeline"
 sleep 0.3
 shot 09-task5
 expect_caption 09-task5 TaskButton2 "$red" "$blue"
@@ -352,4 +395,13 @@ done
 kill -0 "$spid" 2>/dev/null && fail "the station did not close"
 wait_until dock_viewable 1 || fail "the panel did not come back after the station closed"
 pass "closing the station brings the panel back"
+
+# ---- what the station kept of the examination ----
+database="$out/data/ORVID-Figure/results.sqlite"
+[ -f "$database" ] || fail "no archive at $database: $(find "$out/data" -type f | tr '\n' ' ')"
+python3 "$here/check_record.py" "$database" "$out/documents/ORVID-Figure" "$timeline" ||
+  fail "the archive or the report file differs from the examination (timeline: $(tr '\n' ';' <"$timeline"))"
+fallback=$(find "$out/tmp" -maxdepth 1 -name 'ORVID-Figure-*')
+[ -z "$fallback" ] || fail "a record went to the fallback: $fallback"
+pass "the archive and the report file hold the examination as it happened"
 echo "all passed; screenshots in $out"

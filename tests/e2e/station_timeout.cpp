@@ -3,26 +3,38 @@
 // station is led to the test, and then nothing happens: no key, no pointer, no other event of the
 // test's making, so that only the station's own timer can end the test.
 //   station_timeout <test milliseconds> <archive folder>
-// Prints one line "late <ms> last-wait <ms>": how long after the test's time, counted on the
-// monotonic clock from F1, the time-out handler ran, and how long the user-interface thread's last
-// sleep before it had begun before the test's time. The system oversleeps a wait by up to a
-// thousandth of its length (at most 100 ms): a last sleep that began the whole test before its
-// end lets a 7-minute test end 100 ms late. Exits 1 when the last sleep began more than a
-// second before the time (more than a millisecond of oversleeping), when the station did not
-// reach the test, or when the test did not end.
+// Prints one line "late <ms> last-wait <ms> handler <ms> first-paint <ms> faults <n> major <n>":
+// how long after the test's time, counted on the monotonic clock from F1, the time-out handler
+// began; how long before the test's time the user-interface thread's last sleep before it began;
+// how long the handler took; when the closing screen's first paint came after the handler began,
+// and the page faults (all, and those that read from the disk) in between. The system oversleeps
+// a wait by up to a thousandth of its length (at most 100 ms): a last sleep that began the whole
+// test before its end lets a 7-minute test end 100 ms late. The closing screen is in a face the
+// station has not shown before: opened at the time-out, it holds up the closing screen's first
+// paint. Exits 1 when the last sleep began more than a second before the time (more than a
+// millisecond of oversleeping), when a font file was first opened between the time-out and the
+// closing screen's first paint, when the station did not reach the test, or when the test did
+// not end.
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 #include <QWindow>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
 
+#include "exam/constants.h"
+#include "exam/examination.h"
 #include "station/root/stationroot.h"
 #include "station/window/aboutbox.h"
 #include "station/window/application.h"
@@ -33,6 +45,34 @@ namespace {
 
 void Type(QWindow* window, const QString& text) {
     for (QChar c : text) QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+class PaintWatch final : public QObject {
+public:
+    explicit PaintWatch(std::function<void()> painted) : m_painted(std::move(painted)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) m_painted();
+        return false;
+    }
+
+private:
+    std::function<void()> m_painted;
+};
+
+// The font files the process has mapped (the faces it has opened).
+QStringList FontFiles() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QStringList files;
+    if (!maps.open(QIODevice::ReadOnly)) return files;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QString path = QString::fromLocal8Bit(line.mid(line.indexOf('/')));
+        if (line.contains('/') && (path.endsWith(QLatin1String(".ttf"), Qt::CaseInsensitive) ||
+                                   path.endsWith(QLatin1String(".otf"), Qt::CaseInsensitive) ||
+                                   path.endsWith(QLatin1String(".pfb"), Qt::CaseInsensitive)) &&
+            !files.contains(path))
+            files << path;
+    }
+    return files;
 }
 
 bool WaitFor(const std::function<bool()>& done) {
@@ -84,40 +124,68 @@ int main(int argc, char* argv[]) {
     settle.start();
     while (settle.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 
-    // The time-out handler runs on the station's own timer; this runs right after it.
-    auto* timer = dynamic_cast<station::PreciseTimer*>(&station.Timer());
-    if (!timer) {
-        std::fprintf(stderr, "not the program's own timer\n");
-        return 1;
-    }
+    // The moments the time-out's handler began and ended, and the closing screen's first paint.
     QElapsedTimer sinceF1;
-    qint64 endedAt = -1;
-    QObject::connect(&timer->Timer(), &QTimer::timeout, &app, [&] {
-        endedAt = sinceF1.nsecsElapsed();
-        QTimer::singleShot(100, &app, &QCoreApplication::quit);
-    });
+    qint64 endedAt = -1, handledAt = -1, paintedAt = -1;
+    // The page faults from the time-out to the closing screen's first paint.
+    rusage usageAtEnd{}, usageAtPaint{};
+    // The faces open before the time-out, and those the closing screen's first paint found open.
+    QStringList facesBefore, facesAtPaint;
     // When the thread last went to sleep, and the sleep the time-out ended.
     qint64 sleptAt = -1, lastSleepAt = -1;
+    station::OneShotTimer& timer = station.Timer();
+    timer.onTimeout = [&, handler = timer.onTimeout] {
+        endedAt = sinceF1.nsecsElapsed();
+        getrusage(RUSAGE_SELF, &usageAtEnd);
+        lastSleepAt = sleptAt;
+        handler();
+        handledAt = sinceF1.nsecsElapsed();
+    };
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &app,
                      [&] { sleptAt = sinceF1.nsecsElapsed(); });
-    QObject::connect(&timer->Timer(), &QTimer::timeout, &app, [&] { lastSleepAt = sleptAt; });
+    QWidget* closing = station.Form().findChild<QWidget*>(QStringLiteral("paInstr"));
+    PaintWatch paints([&] {
+        if (endedAt >= 0 && paintedAt < 0) {
+            paintedAt = sinceF1.nsecsElapsed();
+            getrusage(RUSAGE_SELF, &usageAtPaint);
+            facesAtPaint = FontFiles();
+            QTimer::singleShot(100, &app, &QCoreApplication::quit);
+        }
+    });
+    closing->installEventFilter(&paints);
     sinceF1.start();
     QTest::keyClick(window, Qt::Key_F1);
     if (station.Exam().Stage() != 3) {
         std::fprintf(stderr, "no test\n");
         return 1;
     }
+    // The faces open shortly before the end, read well before it so as not to delay it.
+    QTimer::singleShot(std::max(0L, limitMs - 1000), &app, [&] { facesBefore = FontFiles(); });
     QTimer::singleShot(limitMs + 60000, &app, &QCoreApplication::quit);
     QApplication::exec();
-    if (endedAt < 0 || station.Exam().Stage() != 4) {
+    if (endedAt < 0 || paintedAt < 0 || station.Exam().Stage() != 4) {
         std::fprintf(stderr, "the test did not end\n");
         return 1;
     }
     const double lastWaitMs = static_cast<double>(limitMs) - static_cast<double>(lastSleepAt) / 1e6;
-    std::printf("late %.3f last-wait %.3f\n", static_cast<double>(endedAt) / 1e6 - static_cast<double>(limitMs),
-                lastWaitMs);
+    auto ms = [](qint64 ns) { return static_cast<double>(ns) / 1e6; };
+    double recorded = 0;
+    for (int k = 1; k <= exam::TaskCount; ++k) recorded += station.Exam().TaskResults()[k].Seconds;
+    std::printf("recorded %+.3f ms\n", recorded * 1000 - static_cast<double>(limitMs));
+    std::printf("late %.3f last-wait %.3f handler %.3f first-paint %.3f faults %ld major %ld\n",
+                ms(endedAt) - static_cast<double>(limitMs), lastWaitMs, ms(handledAt - endedAt),
+                ms(paintedAt - endedAt), usageAtPaint.ru_minflt - usageAtEnd.ru_minflt,
+                usageAtPaint.ru_majflt - usageAtEnd.ru_majflt);
     if (lastSleepAt < 0 || lastWaitMs > 1000) {
         std::fprintf(stderr, "the last sleep before the time-out began %.0f ms before the test's time\n", lastWaitMs);
+        return 1;
+    }
+    QStringList opened;
+    for (const QString& face : facesAtPaint)
+        if (!facesBefore.contains(face)) opened << face;
+    if (!opened.isEmpty()) {
+        std::fprintf(stderr, "the time-out opened a face before the closing screen's first paint: %s\n",
+                     qPrintable(opened.join(QStringLiteral(", "))));
         return 1;
     }
     return 0;

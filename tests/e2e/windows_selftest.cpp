@@ -6,8 +6,8 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <mmsystem.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -218,20 +218,32 @@ std::vector<std::uint8_t> Tone() {
     return out;
 }
 
+// True while this process plays a sound: with SND_NOSTOP, PlaySound refuses to start another.
+bool SoundPlaying() {
+    static const std::vector<std::uint8_t> probe = Tone();
+    if (!PlaySoundA(reinterpret_cast<LPCSTR>(probe.data()), nullptr,
+                    SND_MEMORY | SND_ASYNC | SND_NODEFAULT | SND_NOSTOP))
+        return true;
+    PlaySoundA(nullptr, nullptr, 0);
+    return false;
+}
+
+// How long PlayCue takes to return is measured by bench/windows/cue.sh; here, what it does.
 void TestSound() {
     std::vector<std::string> asked;
     station::WindowsWorkstation ws(0, [&](const std::string& name) {
         asked.push_back(name);
         return name == "ID_start" ? Tone() : std::vector<std::uint8_t>{};
     });
-    const auto start = std::chrono::steady_clock::now();
     ws.PlayCue("ID_start");
     ws.PlayCue("ID_start");  // cuts off the first one
-    ws.PlayCue("ID_none");   // no such sound: nothing
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - start).count();
-    // A synchronous player would still be inside the first two-second tone.
-    Check(ms < 1500, "PlayCue returns while the sound plays", std::to_string(ms) + " ms");
+    ws.PlayCue("ID_none");   // no such sound: nothing, and the one playing goes on
+    // A player that returned only at the end of its sound would have nothing playing here. Without
+    // a sound device nothing plays at all.
+    if (waveOutGetNumDevs() > 0)
+        Check(SoundPlaying(), "the cue plays on once PlayCue has returned, a missing one stops nothing");
+    else
+        std::printf("skip no sound device: whether the cue plays on\n");
     Check(asked.size() == 3 && asked[0] == "ID_start" && asked[2] == "ID_none",
           "each cue asked for by name");
 }

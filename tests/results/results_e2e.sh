@@ -18,6 +18,9 @@ done
 rm -rf "$out"
 mkdir -p "$out/config/ORVID" "$out/data" "$out/reports" "$out/fallback"
 export XDG_CONFIG_HOME="$out/config" XDG_DATA_HOME="$out/data" XDG_CACHE_HOME="$out/cache"
+# The fallback databases the program looks for are the test's own: the system's temporary folder
+# holds other tests' folders of the same name while the suite runs.
+export TMPDIR="$out/fallback"
 # The program sees the regional formats of a Russian desktop.
 ru() { LANG=ru_RU.UTF-8 "$@"; }
 db="$out/data/results.sqlite"
@@ -77,8 +80,8 @@ sound_libs=$(grep -oE 'lib(sndfile|pulse-simple|pulse|FLAC|vorbis|opus|mpg123)[^
   "/proc/$program/maps" | sort -u | paste -sd' ' || true)
 [ -z "$sound_libs" ] || fail "the results window loaded sound libraries: $sound_libs"
 pass "the results window loads no sound library"
-# The newest examination is chosen. The station's own runs of today lie above the worked example
-# (of 2024): choose it, a row of 20 pixels below each of them.
+# The newest examination is chosen. The station's own runs (of a later day) lie above the worked
+# example (of 15 March 2024): choose it, a row of 20 pixels below each of them.
 if ((station_count > 0)); then
   xdotool mousemove 300 $((111 + 20 * station_count)) click 1
   sleep 1

@@ -45,7 +45,7 @@ struct Outcome {
     QByteArray out, err;
 };
 
-Outcome RunWithInput(const QStringList& arguments, const SignInStore& store,
+Outcome RunWithInput(station::SignInCommand command, const SignInStore& store,
                      const QByteArray& input) {
     std::FILE* in = std::tmpfile();
     std::FILE* out = std::tmpfile();
@@ -53,7 +53,7 @@ Outcome RunWithInput(const QStringList& arguments, const SignInStore& store,
     std::fwrite(input.constData(), 1, static_cast<std::size_t>(input.size()), in);
     std::rewind(in);
     Outcome o;
-    o.code = station::RunSignInCommand(arguments, store, in, out, err, FastIterations);
+    o.code = station::RunSignInCommand(command, store, in, out, err, FastIterations);
     o.out = ReadBack(out);
     o.err = ReadBack(err);
     std::fclose(in);
@@ -62,9 +62,8 @@ Outcome RunWithInput(const QStringList& arguments, const SignInStore& store,
     return o;
 }
 
-const QStringList SetCommand = {QStringLiteral("orvid-figure"), QStringLiteral("--set-sign-in")};
-const QStringList ClearCommand = {QStringLiteral("orvid-figure"),
-                                  QStringLiteral("--clear-sign-in")};
+constexpr station::SignInCommand SetCommand = station::SignInCommand::Set;
+constexpr station::SignInCommand ClearCommand = station::SignInCommand::Clear;
 
 class SignInCommand : public ::testing::Test {
 protected:
@@ -147,47 +146,6 @@ TEST_F(SignInCommand, ClearReturnsToTheEmptySignIn) {
     EXPECT_EQ(store.Load().state, StoredSignIn::State::Default);
     EXPECT_TRUE(SettingsSignIn(store).Accepts("", ""));
     EXPECT_FALSE(SettingsSignIn(store).Accepts("operator", "secret"));
-}
-
-TEST_F(SignInCommand, OtherCommandLinesAreUsageErrorsThatChangeNothing) {
-    const SignInStore store = Store(QStringLiteral("station.ini"));
-    ASSERT_EQ(store.Set(QStringLiteral("old"), "oldpass", FastIterations), QString());
-    const QStringList lines[] = {
-        {QStringLiteral("orvid-figure")},
-        {QStringLiteral("orvid-figure"), QStringLiteral("--set-sign-in"), QStringLiteral("x")},
-        {QStringLiteral("orvid-figure"), QStringLiteral("--clear-sign-in"),
-         QStringLiteral("--set-sign-in")},
-        {QStringLiteral("orvid-figure"), QStringLiteral("--set-signin")},
-    };
-    for (const QStringList& line : lines) {
-        SCOPED_TRACE(line.join(QLatin1Char(' ')).toStdString());
-        const Outcome o = RunWithInput(line, store, "new\nsecret\nsecret\n");
-        EXPECT_EQ(o.code, 2);
-        EXPECT_TRUE(o.err.contains("--set-sign-in")) << o.err.toStdString();
-        EXPECT_TRUE(SettingsSignIn(store).Accepts("old", "oldpass"));
-    }
-}
-
-TEST(SignInCommandLine, IsRecognisedAnywhereOnTheCommandLine) {
-    struct Case {
-        std::vector<const char*> argv;
-        bool recognised;
-    };
-    const Case cases[] = {
-        {{"orvid-figure"}, false},
-        {{"orvid-figure", "--set-sign-in"}, true},
-        {{"orvid-figure", "--clear-sign-in"}, true},
-        {{"orvid-figure", "-platform", "offscreen", "--set-sign-in"}, true},
-        {{"orvid-figure", "--set-sign-in=x"}, false},
-        {{"--set-sign-in"}, false},  // the program's own name
-    };
-    for (const Case& c : cases) {
-        std::vector<char*> argv;
-        for (const char* a : c.argv) argv.push_back(const_cast<char*>(a));
-        EXPECT_EQ(station::IsSignInCommand(static_cast<int>(argv.size()), argv.data()),
-                  c.recognised)
-            << c.argv.back();
-    }
 }
 
 // On a terminal the user name is echoed and the passwords are not; echo is back afterwards.

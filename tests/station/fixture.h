@@ -26,7 +26,10 @@ namespace fixture {
 class HandClock final : public exam::IntervalClock {
 public:
     std::int64_t NowMs() override { return now; }
+    std::int64_t NanosecondsUntil(std::int64_t ms) override { return (ms - now) * 1000000 - pastTick; }
     std::int64_t now = 1000;
+    // Nanoseconds since the clock's last tick to `now`.
+    std::int64_t pastTick = 0;
 };
 
 // A test timer that fires when the test says so.
@@ -36,6 +39,10 @@ public:
         active = true;
         startedWith = ms;
         ++starts;
+    }
+    void StartNs(std::int64_t ns) override {
+        Start(ns <= 0 ? 0 : (ns + 999999) / 1000000);
+        startedNs = ns;
     }
     void Stop() override { active = false; }
     bool IsActive() const override { return active; }
@@ -47,6 +54,7 @@ public:
     }
     bool active = false;
     std::int64_t startedWith = -1;
+    std::int64_t startedNs = -1;
     int starts = 0;
 };
 

@@ -1,5 +1,6 @@
 // The parts of the window: key codes, regional formats, the error box path, pictures, the About
 // window's place and keys, the focus rule and the test timer.
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
@@ -31,6 +32,7 @@ private slots:
     void timerStartedTwiceRunsOnce();
     void timeCountsFromTheStartMark();
     void shippedTimeLimit();
+    void preciseTimerFiresAtItsTime();
 };
 
 void PartsTest::virtualKeys_data() {
@@ -234,24 +236,70 @@ void PartsTest::timerStartedTwiceRunsOnce() {
 }
 
 // Whatever the start of the test does after its mark (keeping the record, drawing the test
-// screen) does not lengthen the test: the time counts from the mark.
+// screen) does not lengthen the test: the time counts from the mark. It is up at the clock's tick
+// that reads the mark plus the test's time, not a whole millisecond after the moment the timer
+// was set, so the end's own mark is the mark plus the test's time.
 void PartsTest::timeCountsFromTheStartMark() {
     Station s;
     s.reach(2);
-    s.journal.onTestStarted = [&] { s.clock.now += 95; };  // a slow write of the record
+    s.journal.onTestStarted = [&] {  // a slow write of the record
+        s.clock.now += 95;
+        s.clock.pastTick = 400000;
+    };
     s.key(Qt::Key_F1);
     QCOMPARE(s.exam().MarkMs(), 1000);
-    QCOMPARE(s.timer->startedWith, 420000 - 95);
+    QCOMPARE(s.timer->startedNs, std::int64_t(420000 - 95) * 1000000 - 400000);
+    s.clock.now = 1000 + 420000;
+    s.timer->Fire();
+    QCOMPARE(s.exam().Stage(), 4);
+    double total = 0;
+    for (int k = 1; k <= exam::TaskCount; ++k) total += s.exam().TaskResults()[k].Seconds;
+    QCOMPARE(total, 420.0);
 }
 
 void PartsTest::shippedTimeLimit() {
     Station s;
     QCOMPARE(s.port().TimerInterval(), std::int64_t(exam::TestDurationMs));
-    // The program's own timer: one shot, to the millisecond.
+}
+
+// The program's own timer fires once, never before its time, never inside the call that starts
+// it, and not at all once stopped; a time already past fires at once. Its long first wait ends
+// before the time (the rest is the short last wait).
+void PartsTest::preciseTimerFiresAtItsTime() {
     station::PreciseTimer timer;
-    QVERIFY(timer.Timer().isSingleShot());
-    QCOMPARE(timer.Timer().timerType(), Qt::PreciseTimer);
-    QCOMPARE(timer.Timer().objectName(), QStringLiteral("Timer"));
+    QElapsedTimer clock;
+    QList<qint64> fired;
+    timer.onTimeout = [&] { fired << clock.nsecsElapsed(); };
+    struct Case {
+        const char* name;
+        std::int64_t ns;
+    };
+    for (const Case& c : {Case{"short", 30000000}, Case{"two parts", 260000000}, Case{"past", -5}, Case{"now", 0}}) {
+        fired.clear();
+        clock.start();
+        timer.StartNs(c.ns);
+        QVERIFY2(fired.isEmpty(), c.name);
+        QVERIFY2(timer.IsActive(), c.name);
+        QTRY_COMPARE_WITH_TIMEOUT(fired.size(), 1, 5000);
+        QVERIFY2(fired.front() >= c.ns, c.name);
+        QVERIFY2(!timer.IsActive(), c.name);
+        QTest::qWait(50);
+        QCOMPARE(fired.size(), 1);
+    }
+    fired.clear();
+    timer.Start(260);
+    QVERIFY(timer.EarlyTimer().isActive());
+    QVERIFY(timer.EarlyTimer().remainingTime() <= 260 - station::PreciseTimer::LastWaitMs);
+    timer.Stop();
+    QVERIFY(!timer.IsActive());
+    QTest::qWait(400);
+    QVERIFY(fired.isEmpty());
+    // Stopped in its last wait, after the first one has ended.
+    timer.Start(50);
+    QTest::qWait(20);
+    timer.Stop();
+    QTest::qWait(100);
+    QVERIFY(fired.isEmpty());
 }
 
 STATION_TEST_MAIN(PartsTest)

@@ -5,10 +5,14 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QAbstractTextDocumentLayout>
+#include <QDebug>
+
+#include <cstdlib>
+#include <vector>
 
 #include "fixture.h"
 #include "station/window/fonts.h"
-#include "station/window/screenlayout.h"
+#include "content/content.h"
 
 using fixture::Station;
 using exam::Element;
@@ -18,84 +22,192 @@ namespace {
 const QColor maroon(128, 0, 0), red(255, 0, 0), blue(0, 0, 255), black(0, 0, 0);
 const QColor noColour;  // no text of its own
 
-struct Row {
+// Two truths, neither of them the window's own layout table:
+//  - what the examinee reads, as the station's description words it: every caption with its
+//    face, size, weight and colour, and which elements each stage shows (the tables below);
+//  - the rules every screen's geometry must satisfy, checked on the live widgets at the
+//    restored window's size (1026 x 741, the least the window ever has: it cannot be resized)
+//    and on a 1280 x 800 screen: each element inside its parent and what the examinee reads or
+//    uses inside the window, no two elements of one parent overlapping, every caption fitting
+//    its element, every button and field reachable by the mouse, and the places the
+//    description ties together (each numbered button under the middle of its picture).
+// A layout change that keeps to both needs no change here; a wrong place, size, text or font
+// breaks a rule or a row.
+
+enum class FaceOf { None, Sans, Serif, Mono };
+
+struct Look {
     const char* name;
-    const char* parent;
-    QRect place;
     const char* text;
-    const char* family;  // the face that must be drawn, "" for none
+    FaceOf face;
     int pixels;
     bool bold;
-    QColor colour;
-    bool hidden;
+    QColor colour;  // invalid: the system's colour
 };
+// FaceOf::None: the system's font, not checked.
 
-const char* const sans = "Liberation Sans";
-const char* const serif = "Liberation Serif";
-const char* const mono = "Liberation Mono";
+// Every element that shows a text of its own, as the window has been created.
+const Look looks[] = {
+    {"GroupBoxUser", "Введите имя пользователя", FaceOf::Sans, 16, false, maroon},
+    {"EditUser", "", FaceOf::Sans, 16, false, black},
+    {"GroupBoxPasswrd", "Введите пароль", FaceOf::Sans, 16, false, maroon},
+    {"EditPassword", "", FaceOf::Sans, 16, false, black},
+    {"BtnEnter", "Enter - Ввод", FaceOf::Sans, 16, false, {}},
+    {"BtnExit", "Esc - Выход", FaceOf::Sans, 16, false, {}},
 
-// The elements as the window definition gives them at creation.
-const Row elementRows[] = {
-    {"GroupBoxUser", "PaPassword", {303, 208, 338, 73}, "Введите имя пользователя", sans, 16, false, maroon, true},
-    {"EditUser", "GroupBoxUser", {16, 28, 305, 28}, "", sans, 16, false, black, false},
-    {"GroupBoxPasswrd", "PaPassword", {303, 296, 338, 73}, "Введите пароль", sans, 16, false, maroon, true},
-    {"EditPassword", "GroupBoxPasswrd", {16, 28, 305, 28}, "", sans, 16, false, black, false},
-    {"BtnEnter", "PaPassword", {272, 408, 145, 33}, "Enter - Ввод", sans, 16, false, black, true},
-    {"BtnExit", "PaPassword", {528, 408, 145, 33}, "Esc - Выход", sans, 16, false, black, true},
+    {"gbTask", "  Задание  1  ", FaceOf::Sans, 16, true, maroon},
+    {"gbAnswer", "  Варианты ответов  ", FaceOf::Sans, 16, true, maroon},
+    {"gbAnswerNum", "Выбор ответа", FaceOf::Sans, 16, true, maroon},
+    {"gbActions", "Выбор задания", FaceOf::Sans, 16, true, maroon},
+    {"sbEnterTask", "Enter - Переход", FaceOf::Serif, 19, true, maroon},
 
-    {"gbTask", "paTest", {381, 12, 280, 245}, "  Задание  1  ", sans, 16, true, maroon, false},
-    {"ImageTask", "gbTask", {14, 20, 253, 213}, "", "", 0, false, noColour, false},
-    {"gbAnswer", "paTest", {8, 284, 1008, 213}, "  Варианты ответов  ", sans, 16, true, maroon, false},
-    {"ImageAnswerA", "gbAnswer", {8, 31, 189, 159}, "", "", 0, false, noColour, false},
-    {"ImageAnswerB", "gbAnswer", {208, 31, 189, 159}, "", "", 0, false, noColour, false},
-    {"ImageAnswerC", "gbAnswer", {408, 31, 189, 159}, "", "", 0, false, noColour, false},
-    {"ImageAnswerD", "gbAnswer", {608, 31, 189, 159}, "", "", 0, false, noColour, false},
-    {"ImageAnswerE", "gbAnswer", {808, 31, 189, 159}, "", "", 0, false, noColour, false},
-    {"gbAnswerNum", "paTest", {8, 520, 1008, 75}, "Выбор ответа", sans, 16, true, maroon, false},
-    {"gbActions", "paTest", {152, 608, 673, 81}, "Выбор задания", sans, 16, true, maroon, false},
-    {"sbEnterTask", "paTest", {845, 666, 160, 30}, "Enter - Переход", serif, 19, true, maroon, false},
-    {"Image1", "paTest", {464, 693, 48, 22}, "", "", 0, false, noColour, false},
+    {"gbInstr", " Инструкция ", FaceOf::Sans, 19, false, maroon},
+    {"mInstruction", "", FaceOf::Mono, 19, false, black},
+    {"gbExampleTask", "  Варианты заданий  ", FaceOf::Sans, 16, true, maroon},
+    {"GroupBox2", "  Выбор задания  ", FaceOf::Sans, 16, true, maroon},
+    {"SpeedButton1", "1", FaceOf::Sans, 11, true, red},
+    {"SpeedButton2", "2", FaceOf::Sans, 11, true, blue},
+    {"SpeedButton3", "3", FaceOf::Sans, 11, true, black},
+    {"SpeedButton4", "4", FaceOf::Sans, 11, true, black},
+    {"GroupBox4", "  Варианты ответа  ", FaceOf::Sans, 16, true, maroon},
+    {"GroupBox3", "  Выбор ответа  ", FaceOf::Sans, 16, true, maroon},
+    {"SpeedButton6", "1", FaceOf::Sans, 11, true, red},
+    {"SpeedButton7", "2", FaceOf::Sans, 11, true, black},
+    {"SpeedButton8", "3", FaceOf::Sans, 11, true, black},
+    {"SpeedButton9", "4", FaceOf::Sans, 11, true, black},
+    {"SpeedButton10", "5", FaceOf::Sans, 11, true, black},
+    {"bbTest", "F1 - Тест", FaceOf::Sans, 16, true, {}},
+    {"SpeedButton11", "Enter - Переход", FaceOf::Serif, 16, true, maroon},
 
-    {"gbInstr", "paInstr", {8, 2, 1008, 297}, " Инструкция ", sans, 19, false, maroon, false},
-    {"mInstruction", "gbInstr", {8, 24, 990, 265}, "", mono, 19, false, black, false},
-    {"paExample", "paInstr", {0, 304, 1025, 442}, "", "", 0, false, noColour, false},
-    {"gbExampleTask", "paExample", {8, 0, 867, 169}, "  Варианты заданий  ", sans, 16, true, maroon, false},
-    {"ImageExampleTask01", "gbExampleTask", {60, 20, 146, 140}, "", "", 0, false, noColour, false},
-    {"ImageExampleTask02", "gbExampleTask", {260, 20, 146, 140}, "", "", 0, false, noColour, false},
-    {"ImageExampleTask03", "gbExampleTask", {460, 20, 146, 140}, "", "", 0, false, noColour, false},
-    {"ImageExampleTask04", "gbExampleTask", {660, 20, 146, 140}, "", "", 0, false, noColour, false},
-    {"GroupBox2", "paExample", {8, 174, 867, 43}, "  Выбор задания  ", sans, 16, true, maroon, false},
-    {"SpeedButton1", "GroupBox2", {120, 20, 25, 17}, "1", sans, 11, true, red, false},
-    {"SpeedButton2", "GroupBox2", {320, 20, 25, 17}, "2", sans, 11, true, blue, false},
-    {"SpeedButton3", "GroupBox2", {520, 20, 25, 17}, "3", sans, 11, true, black, false},
-    {"SpeedButton4", "GroupBox2", {720, 20, 25, 17}, "4", sans, 11, true, black, false},
-    {"GroupBox4", "paExample", {8, 222, 867, 169}, "  Варианты ответа  ", sans, 16, true, maroon, false},
-    {"ImageExampleAnswerA", "GroupBox4", {24, 19, 146, 140}, "", "", 0, false, noColour, false},
-    {"ImageExampleAnswerB", "GroupBox4", {192, 19, 146, 140}, "", "", 0, false, noColour, false},
-    {"ImageExampleAnswerC", "GroupBox4", {360, 19, 146, 140}, "", "", 0, false, noColour, false},
-    {"ImageExampleAnswerD", "GroupBox4", {528, 19, 146, 140}, "", "", 0, false, noColour, false},
-    {"ImageExampleAnswerE", "GroupBox4", {696, 19, 146, 140}, "", "", 0, false, noColour, false},
-    {"GroupBox3", "paExample", {8, 396, 867, 43}, "  Выбор ответа  ", sans, 16, true, maroon, false},
-    {"SpeedButton6", "GroupBox3", {80, 20, 25, 17}, "1", sans, 11, true, red, false},
-    {"SpeedButton7", "GroupBox3", {248, 20, 25, 17}, "2", sans, 11, true, black, false},
-    {"SpeedButton8", "GroupBox3", {424, 20, 25, 17}, "3", sans, 11, true, black, false},
-    {"SpeedButton9", "GroupBox3", {592, 20, 25, 17}, "4", sans, 11, true, black, false},
-    {"SpeedButton10", "GroupBox3", {752, 20, 25, 17}, "5", sans, 11, true, black, false},
-    {"bbTest", "paExample", {893, 11, 113, 30}, "F1 - Тест", sans, 16, true, black, false},
-    {"SpeedButton11", "paExample", {885, 380, 130, 26}, "Enter - Переход", serif, 16, true, maroon, false},
-    {"Image2", "paExample", {918, 414, 48, 22}, "", "", 0, false, noColour, false},
+    // The status bar's panels, in the system's status-bar font.
+    {"StatusPanel0", "Номер задачи", FaceOf::None, 0, false, {}},
+    {"StatusPanel1", "Ответ", FaceOf::None, 0, false, {}},
+    {"StatusPanel2", "Инструкция", FaceOf::None, 0, false, {}},
 
-    // The About window; its labels take the size of their texts.
-    {"Panel2", "AboutBox", {8, 8, 281, 185}, "", "", 0, false, noColour, false},
-    {"WebLabel", "Panel2", {56, 10, 185, 15}, "ORVID-Фигуры", sans, 11, true, black, false},
-    {"AppIcon", "Panel2", {12, 8, 32, 32}, "", "", 0, false, noColour, false},
-    {"Label3", "Panel2", {53, 28, -1, -1},
+    {"WebLabel", "ORVID-Фигуры", FaceOf::Sans, 11, true, black},
+    {"Label3",
      "     Методика диагностики процессов\n       пространственного мышления\n(Корвинг, раздел VII, задания 117-136)",
-     sans, 11, false, black, false},
-    {"Label1", "Panel2", {13, 76, -1, -1}, " Version 3.01", sans, 11, false, black, false},
-    {"Bevel1", "Panel2", {5, 120, 271, 2}, "", "", 0, false, noColour, false},
-    {"OKButton", "AboutBox", {111, 196, 75, 25}, "OK", sans, 11, false, black, false},
+     FaceOf::Sans, 11, false, black},
+    {"Label1", " Version 3.01", FaceOf::Sans, 11, false, black},
+    {"OKButton", "OK", FaceOf::Sans, 11, false, {}},
 };
+
+// The faces installed to stand for the design's: "MS Sans Serif" and "Arial" by a sans face,
+// "Times New Roman" by a serif one, "Courier New" by a monospaced one.
+QString FamilyOf(FaceOf face) {
+    switch (face) {
+        case FaceOf::Sans: return QStringLiteral("Liberation Sans");
+        case FaceOf::Serif: return QStringLiteral("Liberation Serif");
+        case FaceOf::Mono: return QStringLiteral("Liberation Mono");
+        case FaceOf::None: break;
+    }
+    return {};
+}
+
+// What each stage shows: the screen in front, the elements seen on it, those that must not be.
+struct StageView {
+    int stage;
+    const char* front;
+    std::vector<const char*> seen;
+    std::vector<const char*> unseen;
+};
+
+const StageView stageViews[] = {
+    {0, "PaPassword", {}, {"GroupBoxUser", "GroupBoxPasswrd", "BtnEnter", "BtnExit"}},
+    {1, "PaPassword", {"GroupBoxUser", "EditUser", "GroupBoxPasswrd", "EditPassword", "BtnEnter", "BtnExit"}, {}},
+    {2, "paInstr",
+     {"gbInstr", "mInstruction", "paExample", "gbExampleTask", "ImageExampleTask01", "ImageExampleTask04",
+      "GroupBox2", "SpeedButton1", "SpeedButton4", "GroupBox4", "ImageExampleAnswerA", "ImageExampleAnswerE",
+      "GroupBox3", "SpeedButton6", "SpeedButton10", "bbTest", "SpeedButton11", "Image2"},
+     {}},
+    {3, "paTest",
+     {"gbTask", "ImageTask", "gbAnswer", "ImageAnswerA", "ImageAnswerE", "gbAnswerNum", "AnswerButton1",
+      "AnswerButton5", "gbActions", "TaskButton1", "TaskButton20", "sbEnterTask", "Image1", "StatusBar1"},
+     {}},
+    {4, "paInstr", {"gbInstr", "mInstruction"}, {"paExample"}},
+};
+
+QString TextOf(QWidget* w);
+
+// The elements of a screen as the examinee meets them: named, shown, not the toolkit's own parts.
+QList<QWidget*> ElementsOf(QWidget* root) {
+    QList<QWidget*> elements;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        const QString name = w->objectName();
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || !w->isVisibleTo(root)) continue;
+        elements << w;
+    }
+    return elements;
+}
+
+QRect InWindow(QWidget* w, QWidget* window) { return QRect(w->mapTo(window, QPoint(0, 0)), w->size()); }
+
+// The pixels a caption needs: the advance of its longest line; lines of its font high, or the
+// ink of a one-line caption outside a group box.
+QSize InkOf(const QFont& font, const QString& text, bool lineHigh) {
+    const QFontMetrics metrics(font);
+    const QStringList lines = text.split(u'\n');
+    int width = 0;
+    for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
+    const int height = lineHigh || lines.size() > 1 ? metrics.height() * int(lines.size())
+                                                    : metrics.tightBoundingRect(text).height();
+    return {width, height};
+}
+
+// The geometry rules, on the elements of `root` within `window`; the broken ones, one line each.
+QStringList BrokenRules(QWidget* root, QWidget* window) {
+    QStringList broken;
+    const QList<QWidget*> elements = ElementsOf(root);
+    const QRect client = window->rect();
+    for (QWidget* w : elements) {
+        const QString name = w->objectName();
+        QWidget* parent = w->parentWidget();
+        const auto breaks = [&](const QString& rule) { broken << name + QStringLiteral(": ") + rule; };
+        // Inside its parent; the screens are the window, checked below.
+        if (parent != root && parent != window && !parent->rect().contains(w->geometry()))
+            breaks(QStringLiteral("outside %1 (%2 in %3)")
+                       .arg(parent->objectName(), QDebug::toString(w->geometry()), QDebug::toString(parent->rect())));
+        // What is read or used lies inside the window: every element holding no other, and the
+        // caption of a group box (a box may reach past the window's edge only with its frame).
+        auto* box = qobject_cast<QGroupBox*>(w);
+        const bool holder = !ElementsOf(w).isEmpty();
+        QRect used = InWindow(w, window);
+        if (box) used.setHeight(QFontMetrics(box->font()).height());
+        if ((box || !holder) && !client.contains(used))
+            breaks(QStringLiteral("outside the window (%1 in %2)").arg(QDebug::toString(used), QDebug::toString(client)));
+        // No two elements of one parent overlap.
+        for (QWidget* other : elements)
+            if (other != w && other->parentWidget() == parent && name < other->objectName() &&
+                w->geometry().intersects(other->geometry()))
+                breaks(QStringLiteral("overlaps %1").arg(other->objectName()));
+        // The caption fits: in a group box above what the box holds, elsewhere inside the element.
+        const QString text = TextOf(w);
+        if (!text.isEmpty()) {
+            const QSize ink = InkOf(w->font(), text, box != nullptr);
+            int room = w->width();
+            if (qobject_cast<QAbstractButton*>(w)) room -= 4;  // the button's bevel
+            if (auto* glyph = qobject_cast<station::GlyphButton*>(w))
+                room -= content::GlyphPart(content::EnterGlyph(), false).width() + glyph->Spacing();
+            if (ink.width() > room) breaks(QStringLiteral("caption %1 px wide in %2 px").arg(ink.width()).arg(room));
+            if (box) {
+                for (QWidget* child : ElementsOf(w))
+                    if (child->parentWidget() == w && child->y() < ink.height())
+                        breaks(QStringLiteral("caption %1 px high over %2 at %3")
+                                   .arg(ink.height()).arg(child->objectName()).arg(child->y()));
+            } else if (ink.height() > w->height()) {
+                breaks(QStringLiteral("caption %1 px high in %2 px").arg(ink.height()).arg(w->height()));
+            }
+        }
+        // The mouse reaches every button and field.
+        if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w)) {
+            const QRect place = InWindow(w, window);
+            QWidget* hit = window->childAt(place.center());
+            if (hit != w && !w->isAncestorOf(hit))
+                breaks(QStringLiteral("covered at its middle by %1").arg(hit ? hit->objectName() : QStringLiteral("nothing")));
+        }
+    }
+    return broken;
+}
 
 QString TextOf(QWidget* w) {
     if (auto* box = qobject_cast<QGroupBox*>(w)) return box->title();
@@ -120,9 +232,13 @@ QColor ColourOf(QWidget* w) {
 class ScreensTest : public QObject {
     Q_OBJECT
 private slots:
-    void elementsAtCreation_data();
-    void elementsAtCreation();
-    void everyLaidOutElementIsChecked();
+    void looksAtCreation_data();
+    void looksAtCreation();
+    void everyCaptionIsInTheTable();
+    void screensInEachStage_data();
+    void screensInEachStage();
+    void aboutWindowKeepsTheRules();
+    void numberedButtonsStandUnderTheirPictures();
     void mainWindowAtCreation();
     void signInScreenIsEmptyUntilRevealed();
     void statusBarAtCreation();
@@ -137,39 +253,105 @@ private slots:
     void secondRowsLieOverTheFirst();
 };
 
-void ScreensTest::elementsAtCreation_data() {
+void ScreensTest::looksAtCreation_data() {
     QTest::addColumn<int>("row");
-    for (int i = 0; i < int(std::size(elementRows)); ++i) QTest::newRow(elementRows[i].name) << i;
+    for (int i = 0; i < int(std::size(looks)); ++i) QTest::newRow(looks[i].name) << i;
 }
 
-void ScreensTest::elementsAtCreation() {
+void ScreensTest::looksAtCreation() {
     QFETCH(int, row);
-    const Row& r = elementRows[row];
+    const Look& look = looks[row];
     Station s;
-    QWidget* w = s.find(r.name);
+    QWidget* w = s.find(look.name);
+    if (!w) w = s.about->findChild<QWidget*>(QString::fromLatin1(look.name));
     QVERIFY(w);
-    QCOMPARE(w->parentWidget()->objectName(), QString::fromLatin1(r.parent));
-    QCOMPARE(w->pos(), r.place.topLeft());
-    if (r.place.width() >= 0) QCOMPARE(w->size(), r.place.size());
-    QCOMPARE(TextOf(w), QString::fromUtf8(r.text));
-    if (*r.family) {
-        const QFontInfo drawn(w->font());
-        QCOMPARE(drawn.family(), QString::fromLatin1(r.family));
-        QCOMPARE(w->font().pixelSize(), r.pixels);
-        QCOMPARE(w->font().bold(), r.bold);
-    }
-    if (r.colour.isValid()) QCOMPARE(ColourOf(w), r.colour);
-    QCOMPARE(w->isHidden(), r.hidden);
+    QCOMPARE(TextOf(w), QString::fromUtf8(look.text));
+    if (look.face == FaceOf::None) return;
+    QCOMPARE(QFontInfo(w->font()).family(), FamilyOf(look.face));
+    if (look.face == FaceOf::Mono) QVERIFY(QFontInfo(w->font()).fixedPitch());
+    QCOMPARE(w->font().pixelSize(), look.pixels);
+    QCOMPARE(w->font().bold(), look.bold);
+    if (look.colour.isValid()) QCOMPARE(ColourOf(w), look.colour);
 }
 
-// The window's own layout table names no element this test does not check.
-void ScreensTest::everyLaidOutElementIsChecked() {
-    QStringList checked;
-    for (const Row& r : elementRows) checked << QString::fromLatin1(r.name);
-    for (const station::ElementRow& row : station::ScreenLayout()) {
-        const QString name = QString::fromLatin1(row.name);
-        const bool screen = name == "paTest" || name == "paInstr" || name == "PaPassword" || name == "StatusBar1";
-        QVERIFY2(screen || checked.contains(name), qPrintable(name));
+// Every element of the live windows that shows a text at creation is a row of the table.
+void ScreensTest::everyCaptionIsInTheTable() {
+    Station s;
+    QStringList rows;
+    for (const Look& look : looks) rows << QString::fromLatin1(look.name);
+    QStringList captioned;
+    for (QWidget* root : {static_cast<QWidget*>(s.form), static_cast<QWidget*>(s.about)})
+        for (QWidget* w : root->findChildren<QWidget*>())
+            if (!w->objectName().isEmpty() && !TextOf(w).isEmpty()) captioned << w->objectName();
+    QVERIFY(captioned.size() > 20);
+    for (const QString& name : captioned) QVERIFY2(rows.contains(name), qPrintable(name));
+}
+
+void ScreensTest::screensInEachStage_data() {
+    QTest::addColumn<int>("view");
+    QTest::addColumn<QSize>("size");
+    for (int i = 0; i < int(std::size(stageViews)); ++i)
+        for (const QSize size : {QSize(1026, 741), QSize(1280, 800)})
+            QTest::addRow("stage %d, %dx%d", stageViews[i].stage, size.width(), size.height()) << i << size;
+}
+
+void ScreensTest::screensInEachStage() {
+    QFETCH(int, view);
+    QFETCH(QSize, size);
+    const StageView& v = stageViews[view];
+    Station s;
+    s.reach(v.stage);
+    QCOMPARE(s.exam().Stage(), v.stage);
+    s.form->resize(size);
+    QWidget* front = s.find(v.front);
+    QCOMPARE(s.form->FrontScreen(), front);
+    for (const char* name : v.seen) {
+        QWidget* w = s.find(name);
+        QVERIFY2(w && w->isVisible() && front->isAncestorOf(w), name);
+    }
+    for (const char* name : v.unseen) QVERIFY2(!s.find(name)->isVisible(), name);
+    const QStringList broken = BrokenRules(front, s.form);
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QStringLiteral("\n"))));
+    // The status bar's texts of the moment fit their panels.
+    for (int i = 0; i < station::StatusBarWidget::PanelCount; ++i) {
+        QLabel* panel = s.form->StatusBar()->Panel(i);
+        QVERIFY2(panel->fontMetrics().horizontalAdvance(panel->text()) <= panel->width() - 4, qPrintable(panel->text()));
+    }
+    QVERIFY(s.errors.isEmpty());
+}
+
+void ScreensTest::aboutWindowKeepsTheRules() {
+    Station s;
+    s.form->SystemCommand(exam::AboutCommandId);
+    QVERIFY(s.about->isVisible());
+    const QStringList broken = BrokenRules(s.about, s.about);
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QStringLiteral("\n"))));
+    QVERIFY(ElementsOf(s.about).size() >= 7);
+}
+
+// Each numbered button stands under the middle of the picture it stands for: the answer row under
+// the answer pictures, the example rows under the example pictures.
+void ScreensTest::numberedButtonsStandUnderTheirPictures() {
+    Station s;
+    s.reach(3);
+    std::vector<std::pair<QWidget*, QWidget*>> pairs;
+    const char* const answerPictures[] = {"ImageAnswerA", "ImageAnswerB", "ImageAnswerC", "ImageAnswerD", "ImageAnswerE"};
+    const char* const exampleAnswers[] = {"ImageExampleAnswerA", "ImageExampleAnswerB", "ImageExampleAnswerC",
+                                          "ImageExampleAnswerD", "ImageExampleAnswerE"};
+    for (int k = 1; k <= 5; ++k) {
+        pairs.emplace_back(s.find(answerPictures[k - 1]), s.answerWidget(k));
+        pairs.emplace_back(s.find(exampleAnswers[k - 1]), s.find(qPrintable(QStringLiteral("SpeedButton%1").arg(k + 5))));
+    }
+    for (int k = 1; k <= 4; ++k)
+        pairs.emplace_back(s.find(qPrintable(QStringLiteral("ImageExampleTask0%1").arg(k))),
+                           s.find(qPrintable(QStringLiteral("SpeedButton%1").arg(k))));
+    for (const auto& [picture, button] : pairs) {
+        QVERIFY(picture && button);
+        const QRect p = InWindow(picture, s.form), b = InWindow(button, s.form);
+        const QString what = button->objectName() + QStringLiteral(" under ") + picture->objectName();
+        QVERIFY2(b.top() > p.bottom(), qPrintable(what));
+        QVERIFY2(std::abs(b.center().x() - p.center().x()) <= 5, qPrintable(what + QStringLiteral(": ") +
+                                                                             QString::number(b.center().x() - p.center().x())));
     }
 }
 
