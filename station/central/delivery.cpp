@@ -267,7 +267,7 @@ std::unique_ptr<Delivery> StartIfEnabled(CentralConfig config, const QString& ar
     if (!config.Enabled()) return nullptr;
     if (!config.error.isEmpty()) {
         std::fprintf(stderr, "ORVID-Figure: результаты не отправляются в центральное хранилище: %s.\n",
-                     config.error.toLocal8Bit().constData());
+                     config.error.toUtf8().constData());
         return nullptr;
     }
     return std::make_unique<Delivery>(std::move(config), archivePath, std::move(options));
