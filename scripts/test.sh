@@ -6,12 +6,18 @@
 #              hand: in its cache folder or as a matching prebuilt cache archive; never Qt's own
 #              build from source, which takes hours
 #   tests      every test (the Windows ones under wine)
-#   sanitizers the tests of the core, the content and the archive built once more with
-#              AddressSanitizer and UndefinedBehaviorSanitizer (in build-sanitize/, or
-#              $ORVID_SANITIZE_BUILD_DIR)
+#   sanitizers the suites of the core, the content, the archive, the centre, the results window,
+#              the station's wiring and the sound player built once more with AddressSanitizer
+#              and UndefinedBehaviorSanitizer (in build-sanitize/, or $ORVID_SANITIZE_BUILD_DIR;
+#              the tests labelled "sanitized")
+#   threads    the suites whose work crosses threads (the archive's writer, the centre's
+#              delivery, the sign-in check, the results window's reads, the sound player) built
+#              with ThreadSanitizer (in build-tsan/, or $ORVID_TSAN_BUILD_DIR; the tests labelled
+#              "threads"); see cmake/tsan/tsan_runtime.cpp for what it leaves to Qt
 #   package    the Debian package (scripts/build-deb.sh, in build-deb/) checked by lintian, then
 #              installed, run, upgraded, removed and purged in a clean Debian 12 (a debootstrap
 #              kept in build-deb/chroot/ for later runs; ORVID_TEST_PACKAGE=0 leaves it out)
+# The two sanitizer builds are at -O1 and build only the programs their tests run.
 # A failing phase fails the run; the phases after it still run. With CI set, a Windows test that
 # is skipped fails: the MinGW core and backend tests always, the station's own whenever Qt for
 # Windows is at hand.
@@ -19,6 +25,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVID_BUILD_DIR:-$here/build}
 sanitize_build=${ORVID_SANITIZE_BUILD_DIR:-$here/build-sanitize}
+tsan_build=${ORVID_TSAN_BUILD_DIR:-$here/build-tsan}
 extra=${ORVID_CMAKE_ARGS:-}
 
 status=0
@@ -85,6 +92,18 @@ sanitizers() {
   ctest --test-dir "$sanitize_build" -L sanitized --output-on-failure -j"$(nproc)" --timeout 600
 }
 phase sanitizers sanitizers || true
+
+# Without address-space randomization: on kernels with many random bits GCC 12's
+# ThreadSanitizer finds no room for its shadow memory ("unexpected memory mapping"); the build
+# too, as it runs the test programs to list their tests.
+threads() {
+  ORVID_BUILD_DIR=$tsan_build \
+  ORVID_CMAKE_ARGS="-DORVID_BUILD_TESTS=ON -DORVID_WERROR=ON -DORVID_TSAN=ON $extra" \
+    setarch "$(uname -m)" -R bash "$here/scripts/build.sh" thread-tests &&
+  setarch "$(uname -m)" -R \
+    ctest --test-dir "$tsan_build" -L threads --output-on-failure -j"$(nproc)" --timeout 900
+}
+phase threads threads || true
 
 package() {
   local deb_build=${ORVID_DEB_BUILD_DIR:-$here/build-deb} deb previous

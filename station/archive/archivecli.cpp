@@ -219,7 +219,7 @@ int ReportExport(const QString& file, const QString& error, int rows, QTextStrea
 
 int RunArchiveCommand(ArchiveCommand command, const QString& value) {
     QTextStream out(stdout), err(stderr);
-    return RunArchiveCommand(command, value, LoadArchiveConfig(), QLocale::system(), out, err);
+    return RunArchiveCommand(command, value, LoadArchiveConfig(), station::RegionalLocale(), out, err);
 }
 
 int RunArchiveCommand(ArchiveCommand command, const QString& value, const ArchiveConfig& config,

@@ -56,7 +56,9 @@ ResultsArchive::~ResultsArchive() {
         std::lock_guard lock(m_shared->mutex);
         last = m_shared->outbox;
     }
-    for (const QString& message : last) std::fprintf(stderr, "%s\n", qPrintable(message));
+    // In UTF-8, as every other line the program writes (on Windows too, where the local 8-bit
+    // encoding is another).
+    for (const QString& message : last) std::fprintf(stderr, "%s\n", message.toUtf8().constData());
     Deliver();
 }
 

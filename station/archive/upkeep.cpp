@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
 #include <QVariant>
@@ -21,8 +20,6 @@
 namespace archive {
 
 namespace {
-
-QString ErrorText(const QSqlError& error) { return SqlErrorText(error); }
 
 // A connection of its own to the database for the life of the object.
 class Connection {
@@ -61,7 +58,14 @@ QString MarkAbandonedInterrupted(const QString& databasePath,
     if (!c.Error().isEmpty()) return c.Error();
     QSqlDatabase db = c.Db();
     const bool revisions = c.HasColumn(QStringLiteral("examination"), QStringLiteral("revision"));
-    if (!db.transaction()) return ErrorText(db.lastError());
+    // The write lock first, waiting for it as any write does: a transaction that has read and
+    // only then asks to write is refused at once when another connection (the delivery's
+    // ledger, another station) has committed in between.
+    {
+        QSqlQuery begin(db);
+        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            return Fail(QStringLiteral("отметка прерванных обследований"), begin);
+    }
     QString error;
     {
         QSqlQuery find(db), mark(db);
@@ -86,8 +90,10 @@ QString MarkAbandonedInterrupted(const QString& databasePath,
             }
         }
     }
-    if (error.isEmpty() && !db.commit()) error = ErrorText(db.lastError());
-    if (!error.isEmpty()) db.rollback();
+    QSqlQuery end(db);
+    if (error.isEmpty() && !end.exec(QStringLiteral("COMMIT")))
+        error = Fail(QStringLiteral("отметка прерванных обследований"), end);
+    if (!error.isEmpty()) end.exec(QStringLiteral("ROLLBACK"));
     return error;
 }
 

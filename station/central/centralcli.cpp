@@ -11,6 +11,7 @@
 #include "loginprobe.h"
 #include "station/archive/archivecli.h"
 #include "station/archive/deliveryledger.h"
+#include "station/regional/regional.h"
 
 namespace central {
 
@@ -186,7 +187,7 @@ int Export(const QString& path, const CentralConfig& config, const QLocale& loca
 
 int RunCentralCommand(CentralCommand command, const QString& value) {
     QTextStream out(stdout), err(stderr);
-    return RunCentralCommand(command, value, LoadCentralConfig(), archive::LoadArchiveConfig(), QLocale::system(),
+    return RunCentralCommand(command, value, LoadCentralConfig(), archive::LoadArchiveConfig(), station::RegionalLocale(),
                              out, err);
 }
 

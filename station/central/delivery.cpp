@@ -47,9 +47,11 @@ Delivery::State Delivery::Snapshot() const {
 bool Delivery::WaitUntilDelivered(std::chrono::milliseconds timeout) {
     Notify();
     std::unique_lock lock(m_mutex);
-    // A round that began before this call may have missed the latest change: wait for a fresh one.
-    m_idle = false;
-    return m_progress.wait_for(lock, timeout, [this] { return m_idle && m_state.waiting == 0; });
+    // A round that began before this call may have missed the latest change, and may still find
+    // nothing after it: only a round that began later counts.
+    const quint64 asked = m_roundsBegun;
+    return m_progress.wait_for(lock, timeout,
+                               [&] { return m_idleRound > asked && m_state.waiting == 0; });
 }
 
 Delivery::State Delivery::WaitUntil(const std::function<bool(const State&)>& holds,
@@ -68,6 +70,11 @@ void Delivery::Sleep(std::chrono::milliseconds delay) {
 // One pass over the archive: what waits, and while the centre can be reached (or the schedule
 // lets a login start) its delivery.
 void Delivery::Round(CentralStore& store, archive::DeliveryLedger& ledger, RetrySchedule& schedule) {
+    quint64 round = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        round = ++m_roundsBegun;
+    }
     const auto note = [this](auto&& change) {
         {
             std::lock_guard lock(m_mutex);
@@ -113,7 +120,7 @@ void Delivery::Round(CentralStore& store, archive::DeliveryLedger& ledger, Retry
     if (waiting.empty()) {
         note([&](State& s) {
             if (s.connected || !s.refused) s.lastError.clear();
-            m_idle = true;
+            m_idleRound = round;
         });
         return;
     }
@@ -260,7 +267,7 @@ std::unique_ptr<Delivery> StartIfEnabled(CentralConfig config, const QString& ar
     if (!config.Enabled()) return nullptr;
     if (!config.error.isEmpty()) {
         std::fprintf(stderr, "ORVID-Figure: результаты не отправляются в центральное хранилище: %s.\n",
-                     config.error.toLocal8Bit().constData());
+                     config.error.toUtf8().constData());
         return nullptr;
     }
     return std::make_unique<Delivery>(std::move(config), archivePath, std::move(options));

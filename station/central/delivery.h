@@ -87,7 +87,10 @@ private:
     bool m_stopping = false;
     std::chrono::steady_clock::time_point m_stopBy;
     State m_state;
-    bool m_idle = false;  // the last round found nothing waiting
+    // Rounds are counted as they begin; the last one that found nothing waiting is noted, so
+    // that a wait for the delivery can insist on a round that began after it was asked.
+    quint64 m_roundsBegun = 0;
+    quint64 m_idleRound = 0;
     QString m_centre;     // the centre's identity the delivery counts against (its thread's own)
     std::thread m_thread;
 };

@@ -21,6 +21,12 @@ QString WithoutTimeZone(const QString& format) {
     return out.trimmed();
 }
 
+QLocale RegionalLocale() {
+    const QLocale system = QLocale::system();
+    if (system.language() != QLocale::C) return system;
+    return QLocale(QLocale::Russian, QLocale::Russia);
+}
+
 LocaleSettings::LocaleSettings(QLocale locale)
     : m_locale(std::move(locale)),
       m_dateFormat(m_locale.dateFormat(QLocale::ShortFormat)),

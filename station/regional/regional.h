@@ -8,11 +8,16 @@
 
 namespace station {
 
-// The formats of a locale (by default the system's): its short date format, its long time
+// The locale whose formats the station writes: the system's. A process in the C (POSIX) locale,
+// as a session or service started without LANG gets, has no regional formats at all (Qt would
+// write its dates as "16 Dec 2026", in English): it gets Russian ones, the station's language.
+QLocale RegionalLocale();
+
+// The formats of a locale (by default RegionalLocale()): its short date format, its long time
 // format without the time zone, and its decimal separator.
 class LocaleSettings final : public exam::RegionalSettings {
 public:
-    explicit LocaleSettings(QLocale locale = QLocale::system());
+    explicit LocaleSettings(QLocale locale = RegionalLocale());
     std::string ShortDate(const exam::LocalDateTime& t) const override;
     std::string LongTime(const exam::LocalDateTime& t) const override;
     std::string DecimalSeparator() const override;

@@ -14,11 +14,12 @@ bool LoadQtTranslations(QCoreApplication& app) {
     auto* translator = new QTranslator(&app);
     if (!translator->load(QStringLiteral("qtbase_ru"), folder)) {
         delete translator;
+        // In UTF-8, as everything else the program writes (on Windows too).
         std::fprintf(stderr, "%s\n",
-                     QStringLiteral("Переводы Qt (qtbase_ru.qm) не найдены в «%1»: окна выбора файла и "
-                                    "печати будут на английском.")
+                     QStringLiteral("Переводы Qt (qtbase_ru.qm) не найдены в «%1»: стандартные кнопки и "
+                                    "меню Qt будут на английском.")
                          .arg(QDir::toNativeSeparators(folder))
-                         .toLocal8Bit()
+                         .toUtf8()
                          .constData());
         return false;
     }

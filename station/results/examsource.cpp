@@ -1,9 +1,8 @@
 #include "examsource.h"
 
 #include <QFileInfo>
-#include <QFutureWatcher>
-#include <QPromise>
-#include <QtConcurrent/QtConcurrentRun>
+
+#include "background.h"
 
 #include "station/archive/examlisting.h"
 #include "station/archive/resultsdatabase.h"
@@ -40,7 +39,8 @@ using ArchiveAnswerPtr = std::shared_ptr<ArchiveAnswer>;
 
 // Reads the list of the archive and hands it over, then the tasks of the same snapshot for the
 // norms: the examinations of the list with their roles, each with its tasks.
-void ReadArchive(QPromise<ArchiveAnswerPtr>& promise, const QString& path) {
+template <typename Post>
+void ReadArchive(const Post& post, const QString& path) {
     auto list = std::make_shared<ArchiveAnswer>();
     archive::ListingSnapshot snapshot;
     std::vector<archive::ExamSummary> summaries;
@@ -75,7 +75,7 @@ void ReadArchive(QPromise<ArchiveAnswerPtr>& promise, const QString& path) {
         }
     }
     const QString listError = list->error;
-    promise.addResult(std::move(list));
+    post(std::move(list));
 
     auto group = std::make_shared<ArchiveAnswer>();
     group->group = true;
@@ -85,7 +85,7 @@ void ReadArchive(QPromise<ArchiveAnswerPtr>& promise, const QString& path) {
     }
     if (!group->error.isEmpty()) exams.clear();
     group->exams = std::make_shared<const LocalGroup>(std::move(exams));
-    promise.addResult(std::move(group));
+    post(std::move(group));
 }
 
 ListAnswer ReadCentralList(const QString& connection) {
@@ -140,19 +140,15 @@ ExamSource::ExamSource(QString databasePath, QString centralConnection, QObject*
 
 ExamSource::~ExamSource() = default;
 
-// Runs `work` on the thread pool and hands its result to `done` on this object's thread; nothing
+// Runs `work` off the UI thread and hands its result to `done` on this object's thread; nothing
 // is handed over once the source is gone. The work gets copies only: it never touches the source.
 template <typename Work, typename Done>
 void ExamSource::Run(Work work, Done done) {
-    using Result = decltype(work());
-    auto* watcher = new QFutureWatcher<Result>(this);
     ++m_running;
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, done = std::move(done)] {
-        watcher->deleteLater();
+    InBackground(this, std::move(work), [this, done = std::move(done)](auto result) {
         --m_running;
-        done(watcher->result());
+        done(std::move(result));
     });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
 }
 
 void ExamSource::SetScope(Scope scope) {
@@ -186,7 +182,6 @@ void ExamSource::ReadArchiveList() {
     const quint64 request = ++m_listRequest;
     m_listPending = true;
     m_groupPending = true;
-    auto* watcher = new QFutureWatcher<ArchiveAnswerPtr>(this);
     ++m_running;
     // The list's answer ends the reading that Reading() counts; the tasks may follow.
     auto listDone = std::make_shared<bool>(false);
@@ -195,29 +190,26 @@ void ExamSource::ReadArchiveList() {
         *listDone = true;
         --m_running;
     };
-    connect(watcher, &QFutureWatcherBase::resultReadyAt, this, [this, watcher, request, endList](int index) {
-        ArchiveAnswerPtr answer = watcher->resultAt(index);
-        if (!answer->group) endList();
-        if (request != m_listRequest) return;
-        if (!answer->group) {
-            m_listPending = false;
-            m_rows = std::move(answer->rows);
-            if (answer->newestId)
-                m_prefetched = std::make_shared<Prefetched>(Prefetched{request, answer->newestId, std::move(answer->newest)});
-            emit ListRead(answer->error);
-            // Later requests read the examination as it is then.
-            m_prefetched.reset();
-        } else {
-            m_groupPending = false;
-            m_group = std::move(answer->exams);
-            emit GroupRead(answer->error);
-        }
-    });
-    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, endList] {
-        watcher->deleteLater();
-        endList();
-    });
-    watcher->setFuture(QtConcurrent::run(&ReadArchive, m_path));
+    InBackgroundInParts<ArchiveAnswerPtr>(
+        this, [path = m_path](const auto& post) { ReadArchive(post, path); },
+        [this, request, endList](ArchiveAnswerPtr answer) {
+            if (!answer->group) endList();
+            if (request != m_listRequest) return;
+            if (!answer->group) {
+                m_listPending = false;
+                m_rows = std::move(answer->rows);
+                if (answer->newestId)
+                    m_prefetched = std::make_shared<Prefetched>(Prefetched{request, answer->newestId, std::move(answer->newest)});
+                emit ListRead(answer->error);
+                // Later requests read the examination as it is then.
+                m_prefetched.reset();
+            } else {
+                m_groupPending = false;
+                m_group = std::move(answer->exams);
+                emit GroupRead(answer->error);
+            }
+        },
+        endList);
 }
 
 bool ExamSource::AnswerPrefetched(qint64 id, quint64 request) {

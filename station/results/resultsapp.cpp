@@ -15,6 +15,7 @@
 #include "station/archive/archiveconfig.h"
 #include "station/archive/resultsdatabase.h"
 #include "station/central/centralconfig.h"
+#include "station/regional/regional.h"
 #include "station/regional/translations.h"
 
 namespace results {
@@ -26,7 +27,7 @@ int RunResultsWindow() {
     if (!SignIn(station::SignInStore())) return 1;
     // A station of a testing centre also shows the centre's examinations, through the reader's
     // connection of its settings.
-    ResultsWindow window(archive::LoadArchiveConfig().databasePath, QLocale::system(),
+    ResultsWindow window(archive::LoadArchiveConfig().databasePath, station::RegionalLocale(),
                          central::CentralReadConnection());
     window.showMaximized();
     return QApplication::exec();
@@ -58,7 +59,7 @@ int ExportPdfCommand(const QString& number, const QString& file) {
     }
     // The page places the examination among the station's completed examinations, as the results
     // window does for its whole, un-narrowed list.
-    const QLocale locale = QLocale::system();
+    const QLocale locale = station::RegionalLocale();
     const QString norms = ArchivePlacement(databasePath, *record, locale);
     if (const QString error = WriteReportPdf(file, *record, locale, norms); !error.isEmpty()) {
         err << QStringLiteral("Не удалось записать файл «%1»: %2.\n")

@@ -7,7 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
+
+#include "background.h"
 
 namespace results {
 
@@ -42,16 +43,13 @@ SignInDialog::SignInDialog(station::SignInStore store, QWidget* parent)
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &SignInDialog::Check);
     connect(buttons, &QDialogButtonBox::rejected, this, &SignInDialog::reject);
-    connect(&m_watcher, &QFutureWatcher<Outcome>::finished, this, &SignInDialog::Checked);
     m_user->setFocus();
 }
 
 SignInDialog::~SignInDialog() {
-    // A dialog closed during a check still leaves the cursor as it found it.
-    if (m_checking) {
-        m_watcher.waitForFinished();
-        QApplication::restoreOverrideCursor();
-    }
+    // A dialog closed during a check still leaves the cursor as it found it; the check's answer
+    // is not waited for.
+    if (m_checking) QApplication::restoreOverrideCursor();
 }
 
 QString SignInDialog::Message() const { return m_message->isHidden() ? QString() : m_message->text(); }
@@ -71,19 +69,21 @@ void SignInDialog::Check() {
     QApplication::setOverrideCursor(Qt::BusyCursor);
     const std::string user = m_user->text().toStdString();
     const std::string password = m_password->text().toStdString();
-    m_watcher.setFuture(QtConcurrent::run([store = m_store, user, password]() {
-        Outcome outcome;
-        station::SettingsSignIn signIn(store, [&outcome](const std::string& message) {
-            outcome.problem = QString::fromStdString(message);
-        });
-        outcome.accepted = signIn.Accepts(user, password);
-        return outcome;
-    }));
+    InBackground(
+        this,
+        [store = m_store, user, password]() {
+            Outcome outcome;
+            station::SettingsSignIn signIn(store, [&outcome](const std::string& message) {
+                outcome.problem = QString::fromStdString(message);
+            });
+            outcome.accepted = signIn.Accepts(user, password);
+            return outcome;
+        },
+        [this](const Outcome& outcome) { Checked(outcome); });
 }
 
-void SignInDialog::Checked() {
+void SignInDialog::Checked(const Outcome& outcome) {
     QApplication::restoreOverrideCursor();
-    const Outcome outcome = m_watcher.result();
     m_user->setEnabled(true);
     m_password->setEnabled(true);
     m_ok->setEnabled(true);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QFutureWatcher>
 
 #include "station/signin/settingssignin.h"
 
@@ -36,14 +35,13 @@ private:
         QString problem;  // damaged settings
     };
     void Check();
-    void Checked();
+    void Checked(const Outcome& outcome);
 
     station::SignInStore m_store;
     QLineEdit* m_user = nullptr;
     QLineEdit* m_password = nullptr;
     QLabel* m_message = nullptr;
     QPushButton* m_ok = nullptr;
-    QFutureWatcher<Outcome> m_watcher;
     bool m_checking = false;
 };
 

@@ -10,6 +10,7 @@
 #include "station/archive/archiveconfig.h"
 #include "station/central/centralconfig.h"
 #include "station/central/centralstats.h"
+#include "station/regional/regional.h"
 
 namespace results {
 
@@ -28,7 +29,7 @@ QDate ParseDate(const QString& text) {
 int RunStatsCommand(const StatsRequest& request) {
     QTextStream out(stdout), err(stderr);
     return RunStatsCommand(request, archive::LoadArchiveConfig().databasePath, central::CentralReadConnection(),
-                           QLocale::system(), out, err);
+                           station::RegionalLocale(), out, err);
 }
 
 int RunStatsCommand(const StatsRequest& request, const QString& databasePath, const QString& centralConnection,

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QFutureWatcher>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSplitter>
@@ -22,11 +21,11 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
 
+#include "background.h"
 #include "datebound.h"
 #include "examlist.h"
 #include "resultswindow.h"
@@ -38,17 +37,6 @@ namespace {
 
 // The centre is asked this long after the last change of the narrowing: typing a name asks once.
 constexpr int CentreAfterMs = 250;
-
-template <typename Work, typename Done>
-void InBackground(QObject* owner, Work work, Done done) {
-    using Result = decltype(work());
-    auto* watcher = new QFutureWatcher<Result>(owner);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, owner, [watcher, done = std::move(done)] {
-        watcher->deleteLater();
-        done(watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
-}
 
 const QColor Bar(70, 110, 170);
 const QColor Chosen(214, 112, 0);
@@ -244,7 +232,7 @@ private:
 
 class StatisticsView::Difficulty final : public QWidget {
 public:
-    explicit Difficulty(QWidget* parent) : QWidget(parent) {
+    Difficulty(QLocale locale, QWidget* parent) : QWidget(parent), m_locale(std::move(locale)) {
         setMinimumSize(420, 170);
         setObjectName(QStringLiteral("DifficultyChart"));
     }
@@ -278,7 +266,7 @@ protected:
             p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
             p.setPen(Qt::darkGray);
             p.drawText(QRectF(0, y - 8, area.left() - 4, 16), Qt::AlignRight | Qt::AlignVCenter,
-                       QLocale().toString(level, 'f', 2).replace(u'.', QLocale().decimalPoint()));
+                       m_locale.toString(level, 'f', 2));
         }
         // The limits of the marks.
         QPen limit(Marked, 1, Qt::DashLine);
@@ -307,6 +295,7 @@ protected:
     }
 
 private:
+    QLocale m_locale;
     std::vector<double> m_p;
     std::vector<bool> m_marked;
 };
@@ -342,7 +331,7 @@ StatisticsView::StatisticsView(QLocale locale, QWidget* parent) : QWidget(parent
     grid->addWidget(m_summary, 1, 0, 1, 2);
 
     m_histogram = new Histogram(inner);
-    m_difficulty = new Difficulty(inner);
+    m_difficulty = new Difficulty(m_locale, inner);
     grid->addWidget(m_histogram, 2, 0);
     grid->addWidget(m_difficulty, 3, 0);
 

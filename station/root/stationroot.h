@@ -74,6 +74,8 @@ public:
     exam::Workstation& Workstation() { return *m_workstation; }
     // The results archive; none when a test gave a journal of its own.
     archive::ResultsArchive* Archive() { return m_archive.get(); }
+    // The delivery to the centre; none when the settings name no centre.
+    central::Delivery* Delivery() { return m_delivery.get(); }
 
 private:
     void ShowErrorLater(const std::string& text);

@@ -53,10 +53,16 @@ TForm1::TForm1()
     // Every key of the main window is previewed once, where it enters the window.
     winId();
     windowHandle()->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { KeepFocusInFront(now); });
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
+                           [this](QWidget*, QWidget* now) { KeepFocusInFront(now); });
 }
 
-TForm1::~TForm1() { Detach(); }
+TForm1::~TForm1() {
+    // The screens are destroyed after this destructor, by QWidget's, and the focus moves among
+    // them as they go: by then this is no TForm1 any more, and must not hear of it.
+    disconnect(m_focusWatch);
+    Detach();
+}
 
 void TForm1::Attach(exam::Examination& exam, OneShotTimer& timer, SignInCheck* signIn) {
     m_exam = &exam;
@@ -65,14 +71,24 @@ void TForm1::Attach(exam::Examination& exam, OneShotTimer& timer, SignInCheck* s
     // The handlers the window definition binds, by element.
     auto bind = [this](const char* name, void (exam::Examination::*handler)()) {
         auto* button = findChild<QAbstractButton*>(QString::fromLatin1(name));
-        connect(button, &QAbstractButton::clicked, this, [this, handler] {
-            if (m_exam) Run([this, handler] { (m_exam->*handler)(); });
-        });
+        connect(button, &QAbstractButton::clicked, this, [this, handler] { Press(handler); });
     };
     bind("BtnEnter", &exam::Examination::BtnEnterClick);
     bind("BtnExit", &exam::Examination::BtnExitClick);
     bind("bbTest", &exam::Examination::bbTestClick);
     bind("sbEnterTask", &exam::Examination::sbEnterTaskClick);
+}
+
+// The handler runs through Run (the error box, a sign-in still to be checked) and is called on
+// the examination there, in a function of the window's own: GCC 12's vptr check
+// (UndefinedBehaviorSanitizer) misreads the window's address inside a lambda that calls a
+// member-function pointer, and reports a member access on an object that is no TForm1.
+void TForm1::Press(void (exam::Examination::*handler)()) {
+    if (m_exam) Run(std::bind(&TForm1::CallExam, this, handler));
+}
+
+void TForm1::CallExam(void (exam::Examination::*handler)()) {
+    if (m_exam) (m_exam->*handler)();
 }
 
 void TForm1::Detach() {

@@ -97,6 +97,8 @@ private:
     void RunAfterFirstPaint();
     void RenderTestScreen();
     void KeepFocusInFront(QWidget* focus);
+    void Press(void (exam::Examination::*handler)());
+    void CallExam(void (exam::Examination::*handler)());
 
     std::unique_ptr<WindowPlatform> m_platform;
     WindowMenu m_menu;
@@ -108,6 +110,7 @@ private:
     StatusBarWidget* m_statusBar = nullptr;
     MemoWidget* m_memo = nullptr;
     QWidget* m_front = nullptr;
+    QMetaObject::Connection m_focusWatch;
     std::function<bool()> m_prepareTestScreen;
     std::function<void()> m_afterFirstPaint;
     int m_examplesLoaded = 0;  // of the nine

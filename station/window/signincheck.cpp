@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <utility>
 #include <QEvent>
 #include <QThread>
 #include <QWindow>
+
+#include <atomic>
+#include <utility>
 
 namespace station {
 
@@ -31,11 +33,15 @@ bool IsInput(QEvent::Type type) {
 
 SignInCheck::Runner SignInCheck::ThreadRunner() {
     return [](std::function<bool()> work, std::function<void(bool)> done) {
-        auto result = std::make_shared<bool>(false);
-        QThread* thread = QThread::create([work = std::move(work), result] { *result = work(); });
+        // The answer crosses as an atomic: Qt's signal that the thread finished orders it too,
+        // but behind Qt's own locks, which ThreadSanitizer cannot see (CONTRIBUTING.md).
+        auto result = std::make_shared<std::atomic<bool>>(false);
+        QThread* thread = QThread::create(
+            [work = std::move(work), result] { result->store(work(), std::memory_order_release); });
         QObject::connect(thread, &QThread::finished, qApp, [thread, result, done = std::move(done)] {
+            const bool accepted = result->load(std::memory_order_acquire);
             thread->deleteLater();
-            done(*result);
+            done(accepted);
         });
         thread->start();
     };

@@ -1,6 +1,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <atomic>
 #include <chrono>
@@ -9,7 +11,10 @@
 
 #include "archivefixture.h"
 #include "examfakes.h"
+#include "station/archive/examlisting.h"
 #include "station/archive/reportfiles.h"
+#include "station/archive/upkeep.h"
+#include "station/sqlbase/sqlbase.h"
 
 namespace archivetest {
 namespace {
@@ -185,6 +190,98 @@ TEST_F(Journal, StartMarksRecordsLeftInProgressAsInterrupted) {
     EXPECT_EQ(after[1].status, ExamStatus::Interrupted);
     EXPECT_EQ(AnswersOf(after[1].tasks), WorkedAnswersThrough(5));
     EXPECT_TRUE(errors.isEmpty()) << AllErrors().toStdString();
+}
+
+// The start-up check reads which examinations are left in progress and then marks them; the
+// station's delivery writes its ledger in the same file at the same moment. Its write may come in
+// between: both must land, the check's mark included (it was refused as "locked" at once when
+// the check read before it asked to write).
+TEST_F(Journal, StartUpCheckAndAWriteBesideItBothLand) {
+    {
+        archive::ResultsArchive first(config, Collect());
+        first.Start();
+        ExamRig crashed(&first);  // never closed: as after a kill
+        crashed.RunWorkedExample(5);
+    }
+    std::atomic<bool> written{false};
+    QString otherError;
+    std::thread other;
+    const auto writeBeside = [&] {
+        sqlbase::Connection connection("beside");
+        sqlbase::SqliteOptions options;
+        options.busyTimeout = std::chrono::milliseconds(10000);
+        otherError = sqlbase::OpenSqlite(connection, config.databasePath, options);
+        if (otherError.isEmpty()) {
+            QSqlQuery q(connection.Db());
+            if (!q.exec(QStringLiteral("INSERT INTO central_connection (connection, centre, met_at) "
+                                       "VALUES ('host=centre', 'c1', '2024-03-15T10:00:00.000Z')")))
+                otherError = sqlbase::Failure(QStringLiteral("the other write"), q);
+        }
+        written = true;
+    };
+    int asked = 0;
+    const QString error = archive::MarkAbandonedInterrupted(
+        config.databasePath,
+        [&](const QString&) {
+            // Between the check's reading and its marking, the other connection writes; it
+            // either commits now or waits for the check's commit (at most half a second here).
+            if (asked++ == 0) {
+                other = std::thread(writeBeside);
+                for (int i = 0; i < 50 && !written; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            return false;
+        });
+    if (other.joinable()) other.join();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_TRUE(otherError.isEmpty()) << otherError.toStdString();
+    const auto after = ReadAll(config.databasePath);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].status, ExamStatus::Interrupted);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("count"));
+    db.setDatabaseName(config.databasePath);
+    ASSERT_TRUE(db.open());
+    {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT count(*) FROM central_connection")) && q.next());
+        EXPECT_EQ(q.value(0).toInt(), 1) << "the other connection's write";
+    }
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("count"));
+}
+
+// The results window's list is read while a station writes: a writer holding the database
+// longer than any wait of the reader's (1.5 s) keeps it from nothing already committed.
+TEST_F(Journal, ListIsReadWhileAnotherConnectionHoldsTheWriteLock) {
+    {
+        archive::ResultsArchive archive(config, Collect());
+        archive.Start();
+        ExamRig rig(&archive);
+        rig.RunWorkedExample();
+        archive.WaitUntilWritten();
+    }
+    for (const char* begin : {"BEGIN IMMEDIATE", "BEGIN EXCLUSIVE"}) {
+        SCOPED_TRACE(begin);
+        std::binary_semaphore locked{0};
+        std::thread writer([&] {
+            sqlbase::Connection connection("writer");
+            ASSERT_EQ(sqlbase::OpenSqlite(connection, config.databasePath, {}), QString());
+            QSqlQuery q(connection.Db());
+            EXPECT_TRUE(q.exec(QString::fromLatin1(begin)));
+            EXPECT_TRUE(q.exec(QStringLiteral("UPDATE examination SET name = 'changing'")));
+            locked.release();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            q.exec(QStringLiteral("ROLLBACK"));
+        });
+        locked.acquire();
+        std::vector<archive::ExamSummary> exams;
+        const QString error = archive::ReadExamSummaries(config.databasePath, exams);
+        writer.join();
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        ASSERT_EQ(exams.size(), 1u);
+        EXPECT_EQ(exams[0].name, QStringLiteral("Тестовый Т.Т.")) << "only what was committed";
+    }
 }
 
 TEST_F(Journal, ReportFileNeverReplacesAnEarlierOne) {

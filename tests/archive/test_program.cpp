@@ -81,6 +81,28 @@ TEST_F(Program, EnglishLocaleExportsWithCommasAndPoints) {
     EXPECT_TRUE(file.readAll().contains(",183.462,"));
 }
 
+// --list dates the examinations in the locale's formats; the C locale, which has none, in the
+// station's Russian ones (never "15 Mar 2024").
+TEST_F(Program, ListDatesFollowTheLocaleAndTheCLocaleGetsRussianOnes) {
+    Fill();
+    const struct {
+        const char* locale;
+        const char* date;
+    } cases[] = {
+        {"C", "15.03.2024 10:12:24"},
+        {"C.UTF-8", "15.03.2024 10:12:24"},
+        {"en_US.UTF-8", "3/15/24 10:12:24 AM"},
+        {"ru_RU.UTF-8", "15.03.2024 10:12:24"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        env.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(c.locale));
+        const Outcome list = Run({QStringLiteral("--list")});
+        ASSERT_EQ(list.code, 0) << list.err.toStdString();
+        EXPECT_TRUE(list.out.contains(QString::fromLatin1(c.date))) << list.out.toStdString();
+    }
+}
+
 TEST_F(Program, DatabasePathComesFromTheStationsSettings) {
     config.databasePath = dir.filePath(QStringLiteral("elsewhere/archive.sqlite"));
     Fill();

@@ -4,26 +4,31 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include "../station/fixture.h"
 #include "central_fixture.h"
+#include "station/archive/resultsarchive.h"
 #include "station/archive/resultsdatabase.h"
 #include "station/central/centralstore.h"
+#include "station/central/delivery.h"
 
 using namespace centraltest;
 
 namespace {
 
-// Asks the server every 200 ms, up to 30 s, while the station's window goes on.
-bool CentreSays(const QString& database, const QString& sql, const QString& expected) {
-    for (int i = 0; i < 150; ++i) {
-        if (Server::Get().Psql(database, sql) == expected) return true;
-        QTest::qWait(200);
-    }
-    return false;
+// What the centre holds once everything the station recorded so far has arrived there: the
+// archive's writer is done with it, then the station's own delivery has made a round that began
+// after that and found nothing left.
+QString CentreHolds(station::Station& st, const QString& database, const QString& sql) {
+    if (!st.Archive()) return QStringLiteral("(the station keeps no archive)");
+    st.Archive()->WaitUntilWritten();
+    central::Delivery* delivery = st.Delivery();
+    if (!delivery) return QStringLiteral("(the station delivers to no centre)");
+    if (!delivery->WaitUntilDelivered(std::chrono::seconds(60)))
+        return QStringLiteral("(not delivered: %1)").arg(delivery->Snapshot().lastError);
+    return Server::Get().Psql(database, sql);
 }
 
 TEST(CentreStation, TheProgramsOwnWiringDeliversAWholeExamination) {
@@ -69,13 +74,13 @@ TEST(CentreStation, TheProgramsOwnWiringDeliversAWholeExamination) {
     key(Qt::Key_1);
 
     // Under way: the centre holds what the station recorded so far.
-    EXPECT_TRUE(CentreSays(database, QStringLiteral("SELECT code, status, station_name FROM examination"),
-                           QStringLiteral("Ц-5|in progress|Кабинет 5")));
+    EXPECT_EQ(CentreHolds(*st, database, QStringLiteral("SELECT code, status, station_name FROM examination")),
+              QStringLiteral("Ц-5|in progress|Кабинет 5"));
     clock.now += 6000;
     timer->Fire();
     ASSERT_EQ(st->Exam().Stage(), 4);
-    EXPECT_TRUE(CentreSays(database, QStringLiteral("SELECT status, answered FROM examination"),
-                           QStringLiteral("complete|2")));
+    EXPECT_EQ(CentreHolds(*st, database, QStringLiteral("SELECT status, answered FROM examination")),
+              QStringLiteral("complete|2"));
     st.reset();
     station::SetErrorBoxHook({});
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();

@@ -158,8 +158,9 @@ TEST_F(CentralDelivery, WholeExaminationArrivesAndReadsBack) {
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Станция,№,")));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Кабинет 1,%1,").arg(id)));
+    // The stations run in the C locale, which writes the station's Russian formats: semicolons.
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Станция;№;"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Кабинет 1;%1;").arg(id))) << lines[1].toStdString();
 
     const Station::Run status = station->Program({QStringLiteral("--central-status")});
     EXPECT_EQ(status.exitCode, 0);
