@@ -18,25 +18,15 @@
 //   outside_bench --station PROGRAM --floor PROGRAM --home DIR [--rounds N] [--keys N]
 //                 [--read-ms N] [--timeout [--result FILE]] [--shots DIR]
 //   outside_bench --timeout-summary FOLDER
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/extensions/Xdamage.h>
+#include "outside_common.h"
+
 #include <X11/keysym.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <optional>
@@ -47,23 +37,12 @@
 
 namespace {
 
+using namespace outside;
+
 // The test's time on the station, in milliseconds.
 constexpr double TestTimeMs = 420000;
-// A change smaller than this is a text cursor or the pointer, not a screen.
-constexpr long ScreenChange = 1024;
-
-double Clock(clockid_t id) {
-    timespec ts{};
-    clock_gettime(id, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-double NowMs() { return Clock(CLOCK_MONOTONIC); }
 // The system time of a moment of the monotonic clock.
 double WallOf(double monotonicMs) { return monotonicMs + (Clock(CLOCK_REALTIME) - NowMs()); }
-
-void SleepMs(double ms) {
-    if (ms > 0) usleep(static_cast<useconds_t>(ms * 1000));
-}
 
 struct Options {
     std::string station, floor, home;
@@ -77,224 +56,7 @@ struct Options {
     std::string result;
 };
 
-// The screen as XDamage reports it: every drawn rectangle with the moment it arrived.
-class Watch {
-public:
-    Watch() {
-        m_display = XOpenDisplay(nullptr);
-        if (!m_display) throw std::runtime_error("no X display: run this through run.sh (Xvfb, openbox)");
-        int error = 0, major = 0, minor = 0;
-        if (!XDamageQueryExtension(m_display, &m_damageEvent, &error))
-            throw std::runtime_error("the X server has no DAMAGE extension");
-        int event = 0;
-        if (!XTestQueryExtension(m_display, &event, &error, &major, &minor))
-            throw std::runtime_error("the X server has no XTEST extension");
-        m_root = DefaultRootWindow(m_display);
-        m_damage = XDamageCreate(m_display, m_root, XDamageReportRawRectangles);
-        XSync(m_display, False);
-    }
-    ~Watch() {
-        XDamageDestroy(m_display, m_damage);
-        XCloseDisplay(m_display);
-    }
-    Watch(const Watch&) = delete;
-    Watch& operator=(const Watch&) = delete;
-
-    int Width() const { return DisplayWidth(m_display, DefaultScreen(m_display)); }
-    int Height() const { return DisplayHeight(m_display, DefaultScreen(m_display)); }
-
-    // Forgets what was drawn so far.
-    void Drain() {
-        XSync(m_display, False);
-        while (XPending(m_display)) {
-            XEvent e;
-            XNextEvent(m_display, &e);
-        }
-    }
-
-    // The moment of the first drawn rectangle of at least `minArea` pixels, waiting until
-    // `deadline`.
-    std::optional<double> FirstChange(long minArea, double deadline) {
-        std::optional<double> first;
-        Receive(deadline, [&](double at, long area) {
-            if (area >= minArea) first = at;
-            return !first;
-        });
-        return first;
-    }
-
-    // Waits until nothing of at least `minArea` pixels has been drawn for `quietMs` (or
-    // `limitMs` have passed) and gives the moment of the last drawing, if any.
-    std::optional<double> Settle(double quietMs, long minArea, double limitMs) {
-        const double start = NowMs();
-        std::optional<double> last;
-        for (;;) {
-            const double quietUntil = (last ? *last : start) + quietMs;
-            const double deadline = std::min(quietUntil, start + limitMs);
-            bool drawn = false;
-            Receive(deadline, [&](double at, long area) {
-                if (area < minArea) return true;
-                last = at;
-                drawn = true;
-                return false;
-            });
-            if (!drawn) return last;
-            if (NowMs() - start >= limitMs) return last;
-        }
-    }
-
-    void Key(KeySym key, bool shift = false) {
-        const KeyCode code = XKeysymToKeycode(m_display, key);
-        const KeyCode shiftCode = XKeysymToKeycode(m_display, XK_Shift_L);
-        if (shift) XTestFakeKeyEvent(m_display, shiftCode, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
-        if (shift) XTestFakeKeyEvent(m_display, shiftCode, False, CurrentTime);
-        XFlush(m_display);
-    }
-
-    void Type(const std::string& text) {
-        for (const char c : text) {
-            const char name[2] = {c, 0};
-            KeySym key = c == '-' ? XK_minus : c == ' ' ? XK_space : XStringToKeysym(name);
-            const bool upper = c >= 'A' && c <= 'Z';
-            if (upper) key = XStringToKeysym(std::string(1, static_cast<char>(c - 'A' + 'a')).c_str());
-            Key(key, upper);
-            SleepMs(30);
-        }
-    }
-
-    void Click(int x, int y, unsigned button) {
-        XTestFakeMotionEvent(m_display, DefaultScreen(m_display), x, y, CurrentTime);
-        XTestFakeButtonEvent(m_display, button, True, CurrentTime);
-        XTestFakeButtonEvent(m_display, button, False, CurrentTime);
-        XFlush(m_display);
-    }
-
-private:
-    template <class Each>
-    void Receive(double deadline, Each each) {
-        const int fd = ConnectionNumber(m_display);
-        for (;;) {
-            while (XPending(m_display)) {
-                XEvent e;
-                XNextEvent(m_display, &e);
-                if (e.type != m_damageEvent + XDamageNotify) continue;
-                const auto& d = reinterpret_cast<const XDamageNotifyEvent&>(e);
-                const double at = NowMs();
-                if (!each(at, static_cast<long>(d.area.width) * d.area.height)) return;
-            }
-            const double left = deadline - NowMs();
-            if (left <= 0) return;
-            pollfd p{fd, POLLIN, 0};
-            poll(&p, 1, static_cast<int>(std::ceil(std::min(left, 1000.0))));
-        }
-    }
-
-    Display* m_display = nullptr;
-    Window m_root = 0;
-    Damage m_damage = 0;
-    int m_damageEvent = 0;
-};
-
-pid_t Start(const std::string& program) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // What the programs say goes nowhere; only the screen is read.
-        if (const int null = open("/dev/null", O_WRONLY); null >= 0) {
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-        }
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
-}
-
-void Stop(pid_t pid) {
-    kill(pid, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 500; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid) return;
-        SleepMs(10);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-}
-
-bool Running(pid_t pid) {
-    int status = 0;
-    return waitpid(pid, &status, WNOHANG) == 0;
-}
-
-double PssMb(pid_t pid) {
-    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    std::string key;
-    long value = 0;
-    while (rollup >> key) {
-        if (key == "Pss:") {
-            rollup >> value;
-            return static_cast<double>(value) / 1024.0;
-        }
-        rollup.ignore(4096, '\n');
-    }
-    return -1;
-}
-
-// --- The machine's load ----------------------------------------------------------------------
-
-struct CpuTimes {
-    unsigned long long busy = 0, total = 0;
-};
-
-CpuTimes ReadCpu() {
-    std::ifstream stat("/proc/stat");
-    std::string cpu;
-    unsigned long long v[8] = {};
-    stat >> cpu >> v[0] >> v[1] >> v[2] >> v[3] >> v[4] >> v[5] >> v[6] >> v[7];
-    CpuTimes t;
-    for (unsigned long long x : v) t.total += x;
-    t.busy = t.total - v[3] - v[4];
-    return t;
-}
-
-std::string LoadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five;
-    in >> one >> five;
-    return one + " (1 min), " + five + " (5 min)";
-}
-
-// --- Figures ---------------------------------------------------------------------------------
-
-struct Figures {
-    std::vector<double> values;
-    void Add(double v) { values.push_back(v); }
-    bool Empty() const { return values.empty(); }
-    double Median() const {
-        std::vector<double> v = values;
-        std::sort(v.begin(), v.end());
-        const std::size_t n = v.size();
-        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    }
-    double Best() const { return *std::min_element(values.begin(), values.end()); }
-    double Worst() const { return *std::max_element(values.begin(), values.end()); }
-};
-
-void PrintRow(const char* what, const Figures& station, const Figures& floor, const char* unit) {
-    if (station.Empty()) {
-        std::printf("%-40s %s\n", what, "no figures");
-        return;
-    }
-    std::printf("%-40s %8.2f %-2s", what, station.Median(), unit);
-    if (!floor.Empty())
-        std::printf(" %8.2f %-2s %6.2fx", floor.Median(), unit, station.Median() / floor.Median());
-    else
-        std::printf(" %11s %7s", "", "");
-    std::printf("   station %.2f..%.2f", station.Best(), station.Worst());
-    if (!floor.Empty()) std::printf(", floor %.2f..%.2f", floor.Best(), floor.Worst());
-    std::printf(" (%zu)\n", station.values.size());
-}
+const Table Rows(40, "station");
 
 // --- The programs ----------------------------------------------------------------------------
 
@@ -308,7 +70,7 @@ struct Round {
 std::optional<double> StartSettled(Watch& screen, const std::string& program, pid_t& pid) {
     screen.Drain();
     const double start = NowMs();
-    pid = Start(program);
+    pid = Start({program});
     const std::optional<double> first = screen.FirstChange(1, start + 20000);
     if (!first) return std::nullopt;
     const std::optional<double> last = screen.Settle(700, 1, 20000);
@@ -513,9 +275,7 @@ void TimeoutRound(Watch& screen, const Options& o) {
     if (closing) t.pixelsLateMs = *closing - *pressed - TestTimeMs;
     if (closing && recorded->endWallMs) t.pixelsAfterEndMs = closingWall - *recorded->endWallMs;
     std::ifstream("/proc/loadavg") >> t.load;
-    if (cpuAfter.total > cpuBefore.total)
-        t.busy = 100.0 * static_cast<double>(cpuAfter.busy - cpuBefore.busy) /
-                 static_cast<double>(cpuAfter.total - cpuBefore.total);
+    t.busy = BusyPercent(cpuBefore, cpuAfter);
     // The station's clock counts whole milliseconds and its end is due on one of its ticks: 0 here
     // is an end within the millisecond after it was due, 4 one within the fifth.
     std::printf("  the station's own end mark after its F1 mark + 420 s: %+.0f ms (its clock's whole ms)\n",
@@ -623,15 +383,13 @@ Options Parse(int argc, char* argv[]) {
 int main(int argc, char* argv[]) try {
     if (argc == 3 && std::string(argv[1]) == "--timeout-summary") return TimeoutSummary(argv[2]);
     const Options o = Parse(argc, argv);
-    Watch screen;
+    Watch screen("run.sh");
     if (o.timeout && !o.result.empty()) {
         screen.Settle(500, 1, 5000);
         TimeoutRound(screen, o);
         return 0;
     }
-    const CpuTimes cpuBefore = ReadCpu();
-    const std::string loadBefore = LoadAverage();
-    const double began = NowMs();
+    const Load load;
 
     Figures start[2], key[2], pss[2];
     StationFigures station;
@@ -649,26 +407,16 @@ int main(int argc, char* argv[]) try {
         std::fprintf(stderr, "  round %d of %d\n", i + 1, o.rounds);
     }
 
-    const CpuTimes cpuAfter = ReadCpu();
-    const double busy = cpuAfter.total > cpuBefore.total
-                            ? 100.0 * static_cast<double>(cpuAfter.busy - cpuBefore.busy) /
-                                  static_cast<double>(cpuAfter.total - cpuBefore.total)
-                            : 0;
     std::printf("The station from outside: %d x %d X server, %d interleaved rounds of the station and the floor "
                 "(one maximized QLabel)\n",
                 screen.Width(), screen.Height(), o.rounds);
-    errno = 0;
-    const int niceness = getpriority(PRIO_PROCESS, 0);
-    std::printf("Machine: %ld CPUs; load average %s before, %s after; CPU busy %.0f%% over the %.0f s "
-                "(these programs included); they ran at niceness %d\n",
-                sysconf(_SC_NPROCESSORS_ONLN), loadBefore.c_str(), LoadAverage().c_str(), busy,
-                (NowMs() - began) / 1000, niceness);
-    std::printf("%-40s %11s %11s %7s\n", "median", "station", "floor", "ratio");
-    PrintRow("exec to the first screen settled", start[0], start[1], "ms");
-    PrintRow("a key to the first changed pixels", key[0], key[1], "ms");
-    PrintRow("F1 to the test screen's first pixels", station.f1, {}, "ms");
-    PrintRow("PSS on the first screen", pss[0], pss[1], "MB");
-    PrintRow("PSS on the test screen", station.testPss, {}, "MB");
+    load.Print();
+    Rows.Header();
+    Rows.Row("exec to the first screen settled", start[0], start[1], "ms");
+    Rows.Row("a key to the first changed pixels", key[0], key[1], "ms");
+    Rows.Row("F1 to the test screen's first pixels", station.f1, {}, "ms");
+    Rows.Row("PSS on the first screen", pss[0], pss[1], "MB");
+    Rows.Row("PSS on the test screen", station.testPss, {}, "MB");
     std::fflush(stdout);
     if (o.timeout)
         TimeoutRound(screen, o);
