@@ -20,13 +20,12 @@ class TimerFdWake final : public DeadlineWake {
 public:
     explicit TimerFdWake(std::function<void()> woken)
         : m_woken(std::move(woken)), m_fd(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)) {
-        if (m_fd < 0) {
-            // Without one (a kernel without timerfd), a timer of the loop in whole milliseconds.
-            m_fallback.setSingleShot(true);
-            m_fallback.setTimerType(Qt::PreciseTimer);
-            QObject::connect(&m_fallback, &QTimer::timeout, [this] { m_woken(); });
-            return;
-        }
+        // Without a kernel timer (a kernel without timerfd, or one that cannot be armed), a timer
+        // of the loop in whole milliseconds.
+        m_fallback.setSingleShot(true);
+        m_fallback.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_fallback, &QTimer::timeout, [this] { m_woken(); });
+        if (m_fd < 0) return;
         m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
         QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] {
             std::uint64_t expirations = 0;
@@ -46,17 +45,18 @@ public:
             m_fallback.start(static_cast<int>((ns + 999999) / 1000000));
             return;
         }
-        itimerspec spec{};
-        spec.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
-        spec.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
-        timerfd_settime(m_fd, 0, &spec, nullptr);
+        itimerspec wake{};
+        wake.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+        wake.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+        if (timerfd_settime(m_fd, 0, &wake, nullptr) == 0)
+            m_fallback.stop();
+        else
+            m_fallback.start(static_cast<int>((ns + 999999) / 1000000));
     }
 
     void Cancel() override {
-        if (m_fd < 0) {
-            m_fallback.stop();
-            return;
-        }
+        m_fallback.stop();
+        if (m_fd < 0) return;
         const itimerspec disarmed{};
         timerfd_settime(m_fd, 0, &disarmed, nullptr);
     }
