@@ -23,14 +23,14 @@ const QColor maroon(128, 0, 0), red(255, 0, 0), blue(0, 0, 255), black(0, 0, 0);
 const QColor noColour;  // no text of its own
 
 // Two truths, neither of them the window's own layout table:
-//  - what the examinee reads, as the station's description words it: every caption with its
-//    face, size, weight and colour, and which elements each stage shows (the tables below);
+//  - what the examinee reads, written down once here: every caption with its face, size,
+//    weight and colour, and which elements each stage shows (the tables below);
 //  - the rules every screen's geometry must satisfy, checked on the live widgets at the
 //    restored window's size (1026 x 741, the least the window ever has: it cannot be resized)
 //    and on a 1280 x 800 screen: each element inside its parent and what the examinee reads or
 //    uses inside the window, no two elements of one parent overlapping, every caption fitting
-//    its element, every button and field reachable by the mouse, and the places the
-//    description ties together (each numbered button under the middle of its picture).
+//    its element, every button and field reachable by the mouse, and the places that belong
+//    together (each numbered button under the middle of its picture).
 // A layout change that keeps to both needs no change here; a wrong place, size, text or font
 // breaks a rule or a row.
 
