@@ -40,16 +40,9 @@ fail() {
   echo "screenshots in $out"
   exit 1
 }
-pass() { echo "ok   $*"; }
-
-# Retries a command for up to 10 s.
-wait_until() {
-  for _ in $(seq 200); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.05
-  done
-  "$@" >/dev/null 2>&1
-}
+ORVID_WAIT_SECONDS=10
+# shellcheck source=script_steps.sh
+. "$here/script_steps.sh"
 
 shot() { import -window root "$out/$1.png"; }
 

@@ -26,16 +26,8 @@ fail() {
   import -window root "$out/failure.png" 2>/dev/null || true
   exit 1
 }
-pass() { echo "ok   $*"; }
-
-# Retries a command for up to 30 s.
-wait_until() {
-  for _ in $(seq 600); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.05
-  done
-  "$@" >/dev/null 2>&1
-}
+# shellcheck source=script_steps.sh
+. "$(dirname "$0")/script_steps.sh"
 station_windows() { xdotool search --onlyvisible --name "^ORVID - " 2>/dev/null | wc -l; }
 station_windows_are() { [ "$(station_windows)" = "$1" ]; }
 results_window() { xdotool search --onlyvisible --name "результаты$" 2>/dev/null | head -n1; }

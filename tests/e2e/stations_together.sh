@@ -42,16 +42,8 @@ fail() {
   done
   exit 1
 }
-pass() { echo "ok   $*"; }
-
-# Retries a command for up to 30 s.
-wait_until() {
-  for _ in $(seq 600); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.05
-  done
-  "$@" >/dev/null 2>&1
-}
+# shellcheck source=script_steps.sh
+. "$here/script_steps.sh"
 
 declare -A display code name apid
 display[a]=$ORVID_FIRST_DISPLAY
