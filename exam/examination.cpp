@@ -201,7 +201,7 @@ void Examination::TimerTimer() {
     w.BringToFront(Element::paInstr);
     m_stage = StageFinished;
     w.ClearMemo(Element::mInstruction);
-    w.SetCaption(Element::gbInstr, "Инструкция.");
+    w.SetCaption(Element::gbInstr, ClosingCaption);
     w.UnbindKeyHandler();
     w.SetMemoFont(Element::mInstruction, ClosingFont);
     for (const char* line : ClosingLines) w.AddMemoLine(Element::mInstruction, line);

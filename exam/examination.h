@@ -27,8 +27,9 @@ struct ExamPorts {
 // only through the ports. A ToolkitError thrown by a port ends the handler at that step.
 class Examination {
 public:
-    // The closing screen's text and its font, shown at the time-out.
+    // The closing screen's text, its font and its box's caption, shown at the time-out.
     static constexpr MemoFont ClosingFont{24, true, Blue, true};
+    static constexpr const char* ClosingCaption = "Инструкция.";
     static constexpr std::array<const char*, 6> ClosingLines{
         "", "Тест закончен. Спасибо за работу.", "",
         "Спокойно сидите в кресле, пока не получите новых инструкций от психолога.", "",

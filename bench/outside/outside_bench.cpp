@@ -255,9 +255,12 @@ void TimeoutRound(Watch& screen, const Options& o) {
     }
     const CpuTimes cpuBefore = ReadCpu();
     screen.Settle(500, ScreenChange, 5000);
-    // Nothing on the test screen changes by itself: the next screen is the closing one.
+    // Nothing on the test screen changes by itself: the next screen is the closing one. From half
+    // a second before it is due the screen is watched without sleeping: this process's own
+    // wake-up after a long sleep would otherwise be counted as the station's.
     screen.Drain();
-    const auto closing = screen.FirstChange(ScreenChange, *pressed + TestTimeMs + 30000);
+    const auto closing =
+        screen.FirstChange(ScreenChange, *pressed + TestTimeMs + 30000, *pressed + TestTimeMs - 500);
     const double closingWall = closing ? WallOf(*closing) : 0;
     const CpuTimes cpuAfter = ReadCpu();
     // The archive's writer keeps the end on its thread.

@@ -60,12 +60,15 @@ void Watch::Drain() {
     }
 }
 
-std::optional<double> Watch::FirstChange(long minArea, double deadline) {
+std::optional<double> Watch::FirstChange(long minArea, double deadline, double watchFrom) {
     std::optional<double> first;
-    Receive(deadline, [&](double at, long area) {
-        if (area >= minArea) first = at;
-        return !first;
-    });
+    Receive(
+        deadline,
+        [&](double at, long area) {
+            if (area >= minArea) first = at;
+            return !first;
+        },
+        watchFrom);
     return first;
 }
 
@@ -114,7 +117,7 @@ void Watch::Click(int x, int y, unsigned button) {
 }
 
 template <class Each>
-void Watch::Receive(double deadline, Each each) {
+void Watch::Receive(double deadline, Each each, double watchFrom) {
     const int fd = ConnectionNumber(m_display);
     for (;;) {
         while (XPending(m_display)) {
@@ -124,10 +127,13 @@ void Watch::Receive(double deadline, Each each) {
             const auto& d = reinterpret_cast<const XDamageNotifyEvent&>(e);
             if (!each(NowMs(), static_cast<long>(d.area.width) * d.area.height)) return;
         }
-        const double left = deadline - NowMs();
+        const double now = NowMs();
+        const double left = deadline - now;
         if (left <= 0) return;
         pollfd p{fd, POLLIN, 0};
-        poll(&p, 1, static_cast<int>(std::ceil(std::min(left, 1000.0))));
+        // Until `watchFrom`, asleep in poll (but awake at it); from then on, polled without a wait.
+        const double sleep = std::min({left, 1000.0, watchFrom - now});
+        poll(&p, 1, sleep > 0 ? static_cast<int>(std::ceil(sleep)) : 0);
     }
 }
 

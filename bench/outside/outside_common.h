@@ -39,8 +39,9 @@ public:
     void Drain();
 
     // The moment of the first drawn rectangle of at least `minArea` pixels, waiting until
-    // `deadline`.
-    std::optional<double> FirstChange(long minArea, double deadline);
+    // `deadline`. From `watchFrom` on it watches without sleeping, so that the moment read is the
+    // moment the server's report arrived, not the later one this process woke up at.
+    std::optional<double> FirstChange(long minArea, double deadline, double watchFrom = INFINITY);
 
     // Waits until nothing of at least `minArea` pixels has been drawn for `quietMs` (or
     // `limitMs` have passed) and gives the moment of the last drawing, if any.
@@ -52,7 +53,7 @@ public:
 
 private:
     template <class Each>
-    void Receive(double deadline, Each each);
+    void Receive(double deadline, Each each, double watchFrom = INFINITY);
 
     Display* m_display = nullptr;
     Damage m_damage = 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
+#include <memory>
 #include <utility>
 
 #include "aboutbox.h"
@@ -14,7 +15,9 @@
 #include "exam/examination.h"
 #include "fonts.h"
 #include "mainform.h"
+#include "screenlayout.h"
 #include "widgets.h"
+#include "windowplatform.h"
 
 namespace station {
 
@@ -28,6 +31,45 @@ QFont MemoFontOf(QFont face, const exam::MemoFont& font) {
     face.setBold(font.bold);
     return face;
 }
+
+void ApplyMemoFont(MemoWidget& memo, const exam::MemoFont& font) {
+    memo.setFont(MemoFontOf(memo.font(), font));
+    SetTextColour(&memo, QColor(font.colour.r, font.colour.g, font.colour.b));
+    memo.SetCentred(font.centred);
+}
+
+// The instruction screen as the time-out leaves it, drawn on a copy of its elements that is never
+// shown: a child of the window, so that it has the window's faces, colours and style.
+QImage DrawClosingScreen(QWidget& form) {
+    using exam::Examination;
+    std::unique_ptr<QWidget> screen(BuildRow(LayoutRow("paInstr"), &form));
+    auto* box = static_cast<QGroupBox*>(BuildRow(LayoutRow("gbInstr"), screen.get()));
+    auto* memo = static_cast<MemoWidget*>(BuildRow(LayoutRow("mInstruction"), box));
+    box->setTitle(QString::fromUtf8(Examination::ClosingCaption));
+    memo->ClearLines();
+    ApplyMemoFont(*memo, Examination::ClosingFont);
+    for (const char* line : Examination::ClosingLines) memo->AddLine(QString::fromUtf8(line));
+    const qreal ratio = form.devicePixelRatioF();
+    QImage frame(form.size() * ratio, QImage::Format_RGB32);
+    frame.setDevicePixelRatio(ratio);
+    screen->render(&frame);
+    return frame;
+}
+
+// A picture drawn for a window of another size or another activation would not be its screen.
+class FrameWatch final : public QObject {
+public:
+    FrameWatch(QWidget& form, std::function<void()> changed) : m_changed(std::move(changed)) {
+        form.installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::ActivationChange) m_changed();
+        return false;
+    }
+
+private:
+    std::function<void()> m_changed;
+};
 
 // Runs once, after the widget's next paint has been done.
 class AfterPaint final : public QObject {
@@ -96,6 +138,10 @@ QLineEdit* FormPort::Edit(Element element) const {
 }
 
 void FormPort::BringToFront(Element screen) {
+    // The instruction screen comes to the front during the test only at the time-out, as the
+    // closing screen: its picture drawn beforehand goes to the display first, and the window's
+    // own paint of the same screen follows once the time-out's handler is done.
+    if (screen == Element::paInstr && m_exam && m_exam->Stage() == exam::StageTesting) ShowClosingFrame();
     if (screen == Element::paTest) ShowWaitingPictures();
     m_form.BringScreenToFront(Widget(screen));
     if (screen == Element::paTest && !m_closingPrepared && !m_closingDue) {
@@ -121,6 +167,36 @@ void FormPort::PrepareClosingScreen() {
     QPainter painter(&canvas);
     painter.setFont(m_closingFace);
     painter.drawText(QRect(QPoint(0, 0), memo->viewport()->size()), Qt::TextWordWrap | Qt::AlignHCenter, text);
+    painter.end();
+    KeepClosingFrame();
+    // Drawn again for the window's new size or activation, once it has settled.
+    m_redrawFrame.setSingleShot(true);
+    m_redrawFrame.setInterval(300);
+    QObject::connect(&m_redrawFrame, &QTimer::timeout, [this] {
+        if (m_exam && m_exam->Stage() == exam::StageTesting) KeepClosingFrame();
+    });
+    m_frameWatch = std::make_unique<FrameWatch>(m_form, [this] {
+        m_frameKept = false;
+        m_redrawFrame.start();
+    });
+}
+
+// The closing screen drawn whole and kept by the display, where the platform can keep it: at the
+// time-out one copy there shows it, before the steps that record the end and before the window's
+// own paint, which draws the same screen from the elements a moment later.
+void FormPort::KeepClosingFrame() {
+    m_frameKept = m_form.Platform().KeepFrame(m_form, DrawClosingScreen(m_form));
+    m_frameSize = m_form.size();
+    m_frameActive = m_form.isActiveWindow();
+}
+
+void FormPort::ShowClosingFrame() {
+    if (!std::exchange(m_frameKept, false)) return;
+    m_redrawFrame.stop();
+    if (m_form.size() == m_frameSize && m_form.isActiveWindow() == m_frameActive)
+        m_form.Platform().ShowKeptFrame(m_form);
+    // The display's copy is no longer needed once the window has painted the screen itself.
+    QTimer::singleShot(1000, &m_form, [platform = &m_form.Platform()] { platform->DropKeptFrame(); });
 }
 
 void FormPort::SetVisible(Element element, bool visible) {
@@ -179,9 +255,7 @@ void FormPort::AddMemoLine(Element memo, const std::string& line) {
 void FormPort::SetMemoFont(Element memo, const exam::MemoFont& font) {
     MemoWidget* widget = m_form.Memo();
     if (Widget(memo) != widget) return;
-    widget->setFont(MemoFontOf(widget->font(), font));
-    SetTextColour(widget, QColor(font.colour.r, font.colour.g, font.colour.b));
-    widget->SetCentred(font.centred);
+    ApplyMemoFont(*widget, font);
 }
 
 void FormPort::UnbindKeyHandler() { m_form.UnbindKeys(); }

@@ -5,8 +5,10 @@
 
 #include <QFont>
 #include <QPixmap>
+#include <QTimer>
 #include <array>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 #include "exam/ports.h"
@@ -65,8 +67,12 @@ public:
     // test screen has been drawn).
     void PrepareClosingScreen();
     bool ClosingScreenPrepared() const { return m_closingPrepared; }
+    // Whether the display keeps the closing screen's picture, ready for the time-out.
+    bool ClosingFrameKept() const { return m_frameKept; }
 
 private:
+    void KeepClosingFrame();
+    void ShowClosingFrame();
     QWidget* Widget(exam::Element element) const;
     QLineEdit* Edit(exam::Element element) const;
 
@@ -89,6 +95,12 @@ private:
     bool m_closingDue = false;
     bool m_closingPrepared = false;
     QFont m_closingFace;
+    // The closing screen's picture kept by the display, for a window of that size and activation.
+    bool m_frameKept = false;
+    QSize m_frameSize;
+    bool m_frameActive = false;
+    QTimer m_redrawFrame;
+    std::unique_ptr<QObject> m_frameWatch;  // of the window's size and activation
 };
 
 }  // namespace station

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QWidget>
 #include <array>
+#include <cstring>
 
 #include "content/content.h"
 #include "instruction.h"
@@ -145,20 +146,31 @@ QWidget* Make(const ElementRow& row, QWidget* parent) {
 
 std::span<const ElementRow> ScreenLayout() { return Rows; }
 
+const ElementRow& LayoutRow(const char* name) {
+    for (const ElementRow& row : Rows)
+        if (std::strcmp(row.name, name) == 0) return row;
+    Q_ASSERT_X(false, "LayoutRow", name);
+    return Rows[0];
+}
+
+QWidget* BuildRow(const ElementRow& row, QWidget* parent) {
+    QWidget* widget = Make(row, parent);
+    if (row.kind == K::OwnSizePicture)
+        widget->setGeometry(QRect(row.place.topLeft(), content::ArrowKeysPicture().size()));
+    else if (row.kind != K::Screen)
+        widget->setGeometry(row.place);
+    if (row.pixels > 0) widget->setFont(DesignFont(row.face, row.pixels, row.bold));
+    if (row.colour) SetTextColour(widget, QColor(QString::fromLatin1(row.colour)));
+    if (row.hidden) widget->hide();
+    return widget;
+}
+
 void BuildScreens(QWidget& form) {
     for (const ElementRow& row : Rows) {
         const QString parentName = QString::fromLatin1(row.parent);
         QWidget* parent = parentName == form.objectName() ? &form : form.findChild<QWidget*>(parentName);
         Q_ASSERT(parent);
-        QWidget* widget = Make(row, parent);
-        widget->setObjectName(QString::fromLatin1(row.name));
-        if (row.kind == K::OwnSizePicture)
-            widget->setGeometry(QRect(row.place.topLeft(), content::ArrowKeysPicture().size()));
-        else if (row.kind != K::Screen)
-            widget->setGeometry(row.place);
-        if (row.pixels > 0) widget->setFont(DesignFont(row.face, row.pixels, row.bold));
-        if (row.colour) SetTextColour(widget, QColor(QString::fromLatin1(row.colour)));
-        if (row.hidden) widget->hide();
+        BuildRow(row, parent)->setObjectName(QString::fromLatin1(row.name));
     }
 }
 

@@ -54,4 +54,9 @@ inline constexpr int StatusBarHeight = 24;
 // Builds the rows on `form`; the test screen's status bar follows the window's width.
 void BuildScreens(QWidget& form);
 
+// The row of that name, and one widget made after a row on `parent`, unnamed: a copy of that
+// element (the closing screen is drawn beforehand on such copies).
+const ElementRow& LayoutRow(const char* name);
+QWidget* BuildRow(const ElementRow& row, QWidget* parent);
+
 }  // namespace station

@@ -6,6 +6,7 @@
 // neither applies.
 
 #include <QByteArray>
+#include <QImage>
 #include <QSize>
 #include <QtGlobal>
 #include <cstdint>
@@ -30,6 +31,22 @@ public:
     // Where the About command sits in the desktop's own window menu (Windows), it acts only with
     // Ctrl held while `needsCtrl` says so, as the station's own menu opens only with Ctrl then.
     virtual void GuardAboutCommand(std::function<bool()> needsCtrl) { (void)needsCtrl; }
+
+    // A picture of the whole client area of `window`, drawn beforehand for a screen that must
+    // show the moment it is due, kept by the display itself (an X server's pixmap) so that
+    // showing it is a single copy there. False where the platform keeps none; the window's own
+    // paint then shows that screen as usual.
+    virtual bool KeepFrame(QWidget& window, const QImage& frame) {
+        (void)window, (void)frame;
+        return false;
+    }
+    // Puts the kept picture on the window at once, ahead of the window's own paint; false when
+    // none is kept.
+    virtual bool ShowKeptFrame(QWidget& window) {
+        (void)window;
+        return false;
+    }
+    virtual void DropKeptFrame() {}
 };
 
 // `onSystemCommand` receives every command of the main window's system menu.

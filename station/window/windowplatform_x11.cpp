@@ -4,10 +4,12 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QTimer>
+#include <QtGui/qguiapplication_platform.h>
 #include <QWidget>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include "windowplatform.h"
 
@@ -56,6 +58,82 @@ private:
     QSize m_size;
 };
 
+// A picture kept by the X server: a pixmap of the window's depth, copied onto the window with one
+// request on the toolkit's own connection (so that it reaches the server before the window's own
+// paint that follows it, and with no round trip).
+class KeptFrame {
+public:
+    ~KeptFrame() { Drop(); }
+
+    bool Keep(QWidget& window, const QImage& frame) {
+        Drop();
+        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        Display* display = x11 ? x11->display() : nullptr;
+        if (!display || frame.isNull()) return false;
+        const auto drawable = static_cast<::Window>(window.winId());
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, drawable, &attributes) || !attributes.visual) return false;
+        // The image's pixels are 0xffRRGGBB words, as a 24-bit true-colour window takes them.
+        const QImage pixels = frame.convertToFormat(QImage::Format_RGB32);
+        const Visual* visual = attributes.visual;
+        if (attributes.depth != 24 || visual->red_mask != 0xff0000 || visual->green_mask != 0xff00 ||
+            visual->blue_mask != 0xff)
+            return false;
+        XImage* image = XCreateImage(display, attributes.visual, 24, ZPixmap, 0,
+                                     const_cast<char*>(reinterpret_cast<const char*>(pixels.constBits())),
+                                     static_cast<unsigned>(pixels.width()), static_cast<unsigned>(pixels.height()),
+                                     32, static_cast<int>(pixels.bytesPerLine()));
+        if (!image) return false;
+        if (image->bits_per_pixel != 32) {
+            image->data = nullptr;
+            XDestroyImage(image);
+            return false;
+        }
+        m_display = display;
+        m_pixmap = XCreatePixmap(display, drawable, static_cast<unsigned>(pixels.width()),
+                                 static_cast<unsigned>(pixels.height()), 24);
+        XGCValues values{};
+        values.graphics_exposures = False;
+        m_gc = XCreateGC(display, m_pixmap, GCGraphicsExposures, &values);
+        XPutImage(display, m_pixmap, m_gc, image, 0, 0, 0, 0, static_cast<unsigned>(pixels.width()),
+                  static_cast<unsigned>(pixels.height()));
+        image->data = nullptr;  // the QImage's
+        XDestroyImage(image);
+        m_size = pixels.size();
+        // The server has the picture before it is needed: nothing of it is sent at the time.
+        XSync(display, False);
+        return true;
+    }
+
+    bool Show(QWidget& window) {
+        if (!m_pixmap) return false;
+        XCopyArea(m_display, m_pixmap, static_cast<::Window>(window.winId()), m_gc, 0, 0,
+                  static_cast<unsigned>(m_size.width()), static_cast<unsigned>(m_size.height()), 0, 0);
+        XFlush(m_display);
+        return true;
+    }
+
+    void Drop() {
+        if (!m_pixmap) return;
+        // Without the application its connection to the server is gone, and the pixmap with it.
+        if (!qGuiApp) {
+            m_pixmap = 0;
+            return;
+        }
+        XFreeGC(m_display, m_gc);
+        XFreePixmap(m_display, m_pixmap);
+        XFlush(m_display);
+        m_pixmap = 0;
+        m_gc = nullptr;
+    }
+
+private:
+    Display* m_display = nullptr;
+    Pixmap m_pixmap = 0;
+    GC m_gc = nullptr;
+    QSize m_size;
+};
+
 class X11Platform final : public WindowPlatform {
 public:
     void FixMainWindowBorder(QWidget& window, QSize normalSize) override {
@@ -73,6 +151,16 @@ public:
     }
 
     bool NativeEvent(const QByteArray&, void*, qintptr*) override { return false; }
+
+    bool KeepFrame(QWidget& window, const QImage& frame) override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+        return m_frame.Keep(window, frame);
+    }
+    bool ShowKeptFrame(QWidget& window) override { return m_frame.Show(window); }
+    void DropKeptFrame() override { m_frame.Drop(); }
+
+private:
+    KeptFrame m_frame;
 };
 
 }  // namespace

@@ -11,10 +11,15 @@
 // a wait by up to a thousandth of its length (at most 100 ms): a last sleep that began the whole
 // test before its end lets a 7-minute test end 100 ms late. The closing screen is in a face the
 // station has not shown before: opened at the time-out, it holds up the closing screen's first
-// paint. Exits 1 when the last sleep began more than a second before the time (more than a
+// paint. The closing screen must be on the display the moment the time-out's handler returns,
+// before the window's own paint of it (which the event loop runs after the handler), and it must
+// be, to the pixel, the screen the window then paints: the window's pixels are read from the X
+// server shortly before the end, when the handler returns and once the closing screen has been
+// painted. Exits 1 when the last sleep began more than a second before the time (more than a
 // millisecond of oversleeping), when a font file was first opened between the time-out and the
-// closing screen's first paint, when the station did not reach the test, or when the test did
-// not end.
+// closing screen's first paint, when the closing screen was not on the display as the handler
+// returned or differs from the painted one (both pictures are then left in the archive folder),
+// when the station did not reach the test, or when the test did not end.
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,6 +30,10 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <QtGui/qguiapplication_platform.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -73,6 +82,44 @@ QStringList FontFiles() {
             files << path;
     }
     return files;
+}
+
+// The window's pixels as the X server holds them, read on the toolkit's own connection: after
+// every request the station has sent on it.
+QImage WindowPixels(QWidget& window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display) return {};
+    const auto id = static_cast<::Window>(window.winId());
+    XImage* image = XGetImage(display, id, 0, 0, static_cast<unsigned>(window.width()),
+                              static_cast<unsigned>(window.height()), AllPlanes, ZPixmap);
+    if (!image) return {};
+    QImage pixels(window.width(), window.height(), QImage::Format_RGB32);
+    for (int y = 0; y < pixels.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(pixels.scanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) line[x] = 0xff000000u | (XGetPixel(image, x, y) & 0xffffffu);
+    }
+    XDestroyImage(image);
+    return pixels;
+}
+
+// How many pixels differ, and the rectangle around them.
+QString Difference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return QStringLiteral("sizes differ");
+    long count = 0;
+    QRect around;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                ++count;
+                around |= QRect(x, y, 1, 1);
+            }
+    return QStringLiteral("%1 pixels in %2,%3 %4x%5")
+        .arg(count)
+        .arg(around.x())
+        .arg(around.y())
+        .arg(around.width())
+        .arg(around.height());
 }
 
 bool WaitFor(const std::function<bool()>& done) {
@@ -134,12 +181,17 @@ int main(int argc, char* argv[]) {
     // When the thread last went to sleep, and the sleep the time-out ended.
     qint64 sleptAt = -1, lastSleepAt = -1;
     station::OneShotTimer& timer = station.Timer();
+    // The window's pixels shortly before the time-out, when its handler has returned (before the
+    // window's own paint, which comes from the event loop after it), and once the closing screen
+    // has been painted.
+    QImage beforeEnd, atHandlerEnd, closingPainted;
     timer.onTimeout = [&, handler = timer.onTimeout] {
         endedAt = sinceF1.nsecsElapsed();
         getrusage(RUSAGE_SELF, &usageAtEnd);
         lastSleepAt = sleptAt;
         handler();
         handledAt = sinceF1.nsecsElapsed();
+        atHandlerEnd = WindowPixels(station.Form());
     };
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &app,
                      [&] { sleptAt = sinceF1.nsecsElapsed(); });
@@ -149,7 +201,10 @@ int main(int argc, char* argv[]) {
             paintedAt = sinceF1.nsecsElapsed();
             getrusage(RUSAGE_SELF, &usageAtPaint);
             facesAtPaint = FontFiles();
-            QTimer::singleShot(100, &app, &QCoreApplication::quit);
+            QTimer::singleShot(100, &app, [&] {
+                closingPainted = WindowPixels(station.Form());
+                QCoreApplication::quit();
+            });
         }
     });
     closing->installEventFilter(&paints);
@@ -160,7 +215,10 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     // The faces open shortly before the end, read well before it so as not to delay it.
-    QTimer::singleShot(std::max(0L, limitMs - 1000), &app, [&] { facesBefore = FontFiles(); });
+    QTimer::singleShot(std::max(0L, limitMs - 1000), &app, [&] {
+        facesBefore = FontFiles();
+        beforeEnd = WindowPixels(station.Form());
+    });
     QTimer::singleShot(limitMs + 60000, &app, &QCoreApplication::quit);
     QApplication::exec();
     if (endedAt < 0 || paintedAt < 0 || station.Exam().Stage() != 4) {
@@ -178,6 +236,23 @@ int main(int argc, char* argv[]) {
                 usageAtPaint.ru_majflt - usageAtEnd.ru_majflt);
     if (lastSleepAt < 0 || lastWaitMs > 1000) {
         std::fprintf(stderr, "the last sleep before the time-out began %.0f ms before the test's time\n", lastWaitMs);
+        return 1;
+    }
+    // The closing screen is on the display as soon as the time-out's handler is done, and it is
+    // the screen the window then paints itself, to the pixel.
+    if (beforeEnd.isNull() || atHandlerEnd.isNull() || closingPainted.isNull()) {
+        std::fprintf(stderr, "the window's pixels could not be read\n");
+        return 1;
+    }
+    if (atHandlerEnd == beforeEnd) {
+        std::fprintf(stderr, "the closing screen was not on the display when the time-out's handler returned\n");
+        return 1;
+    }
+    if (atHandlerEnd != closingPainted) {
+        atHandlerEnd.save(folder + QStringLiteral("/closing-at-end.png"));
+        closingPainted.save(folder + QStringLiteral("/closing-painted.png"));
+        std::fprintf(stderr, "the closing screen shown at the time-out differs from the one the window paints: %s "
+                     "(both in %s)\n", qPrintable(Difference(atHandlerEnd, closingPainted)), qPrintable(folder));
         return 1;
     }
     QStringList opened;
