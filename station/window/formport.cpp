@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -116,6 +117,11 @@ FormPort::FormPort(TForm1& form, OneShotTimer& timer, exam::IntervalClock& clock
     for (std::size_t k = 0; k < m_pictures.size(); ++k)
         m_pictures[k] = form.findChild<QLabel*>(QString::fromLatin1(pictures[k]));
     form.SetTestScreenPreparation([this] { return ShowWaitingPicture(); });
+    m_warmFrame.setSingleShot(true);
+    m_warmFrame.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_warmFrame, &QTimer::timeout, [this] {
+        if (m_frameKept) m_form.Platform().WarmKeptFrame(m_form);
+    });
 }
 
 FormPort::~FormPort() { m_form.SetTestScreenPreparation(nullptr); }
@@ -308,13 +314,18 @@ void FormPort::StartTimer() {
     // timer could be set going after the rest of the start's steps: the time is up at the tick
     // of the clock that reads the mark plus the test's time, so the end's own mark, taken on that
     // clock, is that reading.
-    if (m_exam)
-        m_timer.StartNs(std::max<std::int64_t>(0, m_clock.NanosecondsUntil(m_exam->MarkMs() + m_interval)));
-    else
-        m_timer.Start(m_interval);
+    const std::int64_t ns =
+        m_exam ? std::max<std::int64_t>(0, m_clock.NanosecondsUntil(m_exam->MarkMs() + m_interval)) : m_interval * 1000000;
+    m_timer.StartNs(ns);
+    // A second before the time-out the display's memory for the closing picture is read once.
+    const std::int64_t warmMs = ns / 1000000 - 1000;
+    if (warmMs > 0) m_warmFrame.start(static_cast<int>(std::min<std::int64_t>(warmMs, std::numeric_limits<int>::max())));
 }
 
-void FormPort::StopTimer() { m_timer.Stop(); }
+void FormPort::StopTimer() {
+    m_timer.Stop();
+    m_warmFrame.stop();
+}
 
 void FormPort::CloseMainWindow() { m_form.close(); }
 

@@ -100,6 +100,7 @@ private:
     QSize m_frameSize;
     bool m_frameActive = false;
     QTimer m_redrawFrame;
+    QTimer m_warmFrame;  // shortly before the time-out
     std::unique_ptr<QObject> m_frameWatch;  // of the window's size and activation
 };
 

@@ -46,6 +46,10 @@ public:
         (void)window;
         return false;
     }
+    // Reads the kept picture and the window's pixels once where the display holds them, so that
+    // its memory for both is at hand when the picture is shown: memory untouched for minutes is
+    // slow to reach again on some machines (virtual ones above all).
+    virtual void WarmKeptFrame(QWidget& window) { (void)window; }
     virtual void DropKeptFrame() {}
 };
 

@@ -11,6 +11,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
+
 #include "windowplatform.h"
 
 namespace station {
@@ -113,6 +115,24 @@ public:
         return true;
     }
 
+    // A column of pixels every 256 across the picture and the window: a row of 32-bit pixels
+    // crosses a memory page at least every 1024 pixels, so every page of both is read.
+    void Warm(QWidget& window) {
+        if (!m_pixmap) return;
+        const auto drawable = static_cast<::Window>(window.winId());
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(m_display, drawable, &attributes) || attributes.map_state != IsViewable) return;
+        const int width = std::min(m_size.width(), attributes.width);
+        const int height = std::min(m_size.height(), attributes.height);
+        for (const Drawable source : {static_cast<Drawable>(m_pixmap), static_cast<Drawable>(drawable)})
+            for (int x = 0; x < width; x += std::min(256, std::max(1, width - 1 - x))) {
+                if (XImage* column = XGetImage(m_display, source, x, 0, 1, static_cast<unsigned>(height), AllPlanes,
+                                               ZPixmap))
+                    XDestroyImage(column);
+                if (x == width - 1) break;
+            }
+    }
+
     void Drop() {
         if (!m_pixmap) return;
         // Without the application its connection to the server is gone, and the pixmap with it.
@@ -157,6 +177,7 @@ public:
         return m_frame.Keep(window, frame);
     }
     bool ShowKeptFrame(QWidget& window) override { return m_frame.Show(window); }
+    void WarmKeptFrame(QWidget& window) override { m_frame.Warm(window); }
     void DropKeptFrame() override { m_frame.Drop(); }
 
 private:
