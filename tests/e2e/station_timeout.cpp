@@ -135,11 +135,14 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     station::PrepareApplication(app);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: station_timeout <test milliseconds> <archive folder>\n");
+        std::fprintf(stderr, "usage: station_timeout <test milliseconds> <archive folder> [--restore-at <ms>]\n");
         return 2;
     }
     const long limitMs = std::stol(argv[1]);
     const QString folder = QString::fromLocal8Bit(argv[2]);
+    // The window restored from maximized during the test: the closing screen is then due at its
+    // other size.
+    const long restoreAtMs = argc >= 5 && std::string(argv[3]) == "--restore-at" ? std::stol(argv[4]) : -1;
 
     station::StationParts parts;
     parts.timeLimit = std::chrono::milliseconds(limitMs);
@@ -219,6 +222,13 @@ int main(int argc, char* argv[]) {
         facesBefore = FontFiles();
         beforeEnd = WindowPixels(station.Form());
     });
+    QSize maximizedSize, restoredSize;
+    if (restoreAtMs >= 0)
+        QTimer::singleShot(restoreAtMs, &app, [&] {
+            maximizedSize = station.Form().size();
+            station.Form().showNormal();
+            QTimer::singleShot(1000, &app, [&] { restoredSize = station.Form().size(); });
+        });
     QTimer::singleShot(limitMs + 60000, &app, &QCoreApplication::quit);
     QApplication::exec();
     if (endedAt < 0 || paintedAt < 0 || station.Exam().Stage() != 4) {
@@ -242,6 +252,10 @@ int main(int argc, char* argv[]) {
     // the screen the window then paints itself, to the pixel.
     if (beforeEnd.isNull() || atHandlerEnd.isNull() || closingPainted.isNull()) {
         std::fprintf(stderr, "the window's pixels could not be read\n");
+        return 1;
+    }
+    if (restoreAtMs >= 0 && (restoredSize == maximizedSize || atHandlerEnd.size() != restoredSize)) {
+        std::fprintf(stderr, "the window was not restored to its own size before the end\n");
         return 1;
     }
     if (atHandlerEnd == beforeEnd) {
