@@ -94,7 +94,9 @@ else
   skipped_phase windows "no Qt for Windows at hand"
 fi
 
-phase tests ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 900 || true
+# One test more than processors: the two stations' whole examination, started first, waits through
+# its seven minutes for the clock and takes next to no processor time.
+phase tests ctest --test-dir "$build" --output-on-failure -j"$(($(nproc) + 1))" --timeout 900 || true
 
 sanitizers() {
   ORVID_BUILD_DIR=$sanitize_build \
