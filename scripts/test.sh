@@ -77,8 +77,11 @@ if [ "${ORVID_TEST_PACKAGE:-1}" != 0 ]; then
   chroot_base_pid=$!
 fi
 
+# Line tables only (-g1): a failing test's backtrace has its files and lines, and the build takes a
+# fifth less time than with full debugging information; the code generated is the same.
 build_all() {
-  ORVID_CMAKE_ARGS="-DORVID_BUILD_TESTS=ON -DORVID_WERROR=ON $extra" bash "$here/scripts/build.sh"
+  ORVID_CMAKE_ARGS="-DORVID_BUILD_TESTS=ON -DORVID_WERROR=ON -DORVID_LINE_TABLES=ON $extra" \
+    bash "$here/scripts/build.sh"
 }
 phase build build_all || true
 
