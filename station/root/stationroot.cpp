@@ -87,7 +87,10 @@ Station::Station(StationParts parts) {
     TForm1* form = m_form.get();
     m_selectors = std::make_unique<SelectorRows>(*form, m_exam->Selectors(),
                                                  [form](const std::function<void()>& handler) { form->Run(handler); });
-    m_timer->onTimeout = [this] { m_form->Run([this] { m_exam->TimerTimer(); }); };
+    m_timer->onTimeout = [this] {
+        m_port->TimeUp();
+        m_form->Run([this] { m_exam->TimerTimer(); });
+    };
     m_form->Attach(*m_exam, *m_timer, m_signInCheck.get());
     m_form->Run([this] { m_exam->FormCreate(); });
 }

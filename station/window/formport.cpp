@@ -144,10 +144,6 @@ QLineEdit* FormPort::Edit(Element element) const {
 }
 
 void FormPort::BringToFront(Element screen) {
-    // The instruction screen comes to the front during the test only at the time-out, as the
-    // closing screen: its picture drawn beforehand goes to the display first, and the window's
-    // own paint of the same screen follows once the time-out's handler is done.
-    if (screen == Element::paInstr && m_exam && m_exam->Stage() == exam::StageTesting) ShowClosingFrame();
     if (screen == Element::paTest) ShowWaitingPictures();
     m_form.BringScreenToFront(Widget(screen));
     if (screen == Element::paTest && !m_closingPrepared && !m_closingDue) {
@@ -194,6 +190,10 @@ void FormPort::KeepClosingFrame() {
     m_frameKept = m_form.Platform().KeepFrame(m_form, DrawClosingScreen(m_form));
     m_frameSize = m_form.size();
     m_frameActive = m_form.isActiveWindow();
+}
+
+void FormPort::TimeUp() {
+    if (m_exam && m_exam->Stage() == exam::StageTesting) ShowClosingFrame();
 }
 
 void FormPort::ShowClosingFrame() {

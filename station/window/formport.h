@@ -69,6 +69,11 @@ public:
     bool ClosingScreenPrepared() const { return m_closingPrepared; }
     // Whether the display keeps the closing screen's picture, ready for the time-out.
     bool ClosingFrameKept() const { return m_frameKept; }
+    // The test's time is up, at its clock's tick: the closing screen drawn beforehand goes to the
+    // display at once (where the display keeps it), ahead of the time-out's handler, which sets
+    // the elements to that screen, records the end and plays the end sound; the window's own paint
+    // of the same screen follows that handler.
+    void TimeUp();
 
 private:
     void KeepClosingFrame();
