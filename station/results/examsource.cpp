@@ -46,6 +46,14 @@ void ReadArchive(const Post& post, const QString& path) {
     std::vector<archive::ExamSummary> summaries;
     list->error = snapshot.Open(path);
     if (list->error.isEmpty()) list->error = snapshot.ReadSummaries(summaries);
+    struct Seed {
+        qint64 id;
+        QString code;
+        QDateTime identifiedAt;
+        bool complete;
+        exam::GroupRole role;
+    };
+    std::vector<Seed> seeds;
     std::vector<GroupExam> exams;
     if (list->error.isEmpty()) {
         list->rows.reserve(summaries.size());
@@ -63,15 +71,12 @@ void ReadArchive(const Post& post, const QString& path) {
             list->newestId = newest->id;
             list->newest = ReadArchiveExam(path, newest->id);
         }
-        exams.reserve(list->rows.size());
+        // What the norms need of each row, kept before the rows go: the examinations with their
+        // room for tasks are made once the list is on its way.
+        seeds.reserve(list->rows.size());
         for (std::size_t i = 0; i < list->rows.size(); ++i) {
             const ExamListRow& row = list->rows[i];
-            GroupExam& e = exams.emplace_back();
-            e.id = row.id;
-            e.code = row.code;
-            e.identifiedAt = row.identifiedAt;
-            e.complete = row.status == archive::ExamStatus::Complete;
-            e.role = roles[i];
+            seeds.push_back({row.id, row.code, row.identifiedAt, row.status == archive::ExamStatus::Complete, roles[i]});
         }
     }
     const QString listError = list->error;
@@ -81,9 +86,20 @@ void ReadArchive(const Post& post, const QString& path) {
     group->group = true;
     group->error = listError;
     if (group->error.isEmpty()) {
+        exams.reserve(seeds.size());
+        for (Seed& seed : seeds) {
+            GroupExam& e = exams.emplace_back();
+            e.id = seed.id;
+            e.code = std::move(seed.code);
+            e.identifiedAt = seed.identifiedAt;
+            e.complete = seed.complete;
+            e.role = seed.role;
+        }
+        seeds = {};
         group->error = ReadGroupTasks(snapshot, exams);
     }
     if (!group->error.isEmpty()) exams.clear();
+    // The whole archive's counts are made here, off the UI thread, with the group.
     group->exams = std::make_shared<const LocalGroup>(std::move(exams));
     post(std::move(group));
 }
