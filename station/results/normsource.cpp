@@ -92,6 +92,9 @@ exam::GroupCounts LocalGroup::Count(const std::vector<qint64>& ids, int* retests
 
 LocalGroup::Counted LocalGroup::CountChosen(const std::vector<char>& chosen) const {
     exam::GroupCounter counter;
+    std::int32_t counting = 0;
+    for (std::size_t i = 0; i < m_exams.size(); ++i) counting += chosen[i] && m_exams[i].role == exam::GroupRole::First;
+    counter.Reserve(counting);
     Counted counted;
     for (std::size_t i = 0; i < m_exams.size(); ++i) {
         if (!chosen[i]) continue;
