@@ -65,6 +65,7 @@ void NormGroup::ExpectLocal() {
 void NormGroup::SetLocal(std::shared_ptr<const LocalGroup> exams, const QString& error) {
     m_localPending = false;
     m_local = std::move(exams);
+    m_counted.clear();
     m_error = error;
     if (!m_allStations) RecountSoon();
 }
@@ -97,9 +98,24 @@ void NormGroup::Narrow(bool allStations, std::vector<qint64> visible, GroupFilte
 
 void NormGroup::Recompute() {
     if (m_allStations || m_localPending || !m_local) return;
+    const auto kept = std::find_if(m_counted.begin(), m_counted.end(),
+                                   [this](const Counted& c) { return c.ids == m_visible; });
+    if (kept == m_counted.end()) {
+        Counted c;
+        c.ids = m_visible;
+        c.statistics = exam::Analyse(m_local->Count(m_visible, &c.retests, &c.first, &c.last));
+        m_counted.push_front(std::move(c));
+        ++m_countings;
+        if (m_counted.size() > KeptCounts) m_counted.pop_back();
+    } else if (kept != m_counted.begin()) {
+        std::rotate(m_counted.begin(), kept, kept + 1);
+    }
+    const Counted& counted = m_counted.front();
+    m_statistics = counted.statistics;
     GroupDescription d;
-    const exam::GroupCounts counts = m_local->Count(m_visible, &d.retests, &d.first, &d.last);
-    m_statistics = exam::Analyse(counts);
+    d.retests = counted.retests;
+    d.first = counted.first;
+    d.last = counted.last;
     d.examinees = m_statistics.examinees;
     d.search = m_filter.text;
     m_description = d;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,6 +52,9 @@ public:
     const GroupDescription& Description() const { return m_description; }
     // What went wrong reading the group, empty when nothing did.
     const QString& Error() const { return m_error; }
+    // How many narrowings of this station's examinations have been counted (not found among
+    // those counted before).
+    int Countings() const { return m_countings; }
 
 signals:
     // The statistics (or the error) of the current narrowing are there.
@@ -60,6 +64,17 @@ private:
     void Recompute();
     void RecountSoon();
     void AskCentre();
+
+    // The statistics of a set of this station's examinations, kept for the sets last counted:
+    // Backspace, a cleared search or a longer text that leaves the same rows finds its set here
+    // instead of counting thousands of examinations again.
+    struct Counted {
+        std::vector<qint64> ids;
+        exam::GroupStatistics statistics;
+        int retests = 0;
+        std::optional<QDate> first, last;
+    };
+    static constexpr std::size_t KeptCounts = 24;
 
     QString m_central;
     std::shared_ptr<const LocalGroup> m_local;
@@ -74,6 +89,8 @@ private:
     exam::GroupStatistics m_statistics;
     GroupDescription m_description;
     QString m_error;
+    std::deque<Counted> m_counted;  // the latest first, of m_local
+    int m_countings = 0;
 };
 
 // The sentence that places an examination in the group: its raw score, percentile rank, stanine
