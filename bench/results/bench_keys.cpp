@@ -67,14 +67,12 @@ void Drain() {
     for (int i = 0; i < 6; ++i) QCoreApplication::sendPostedEvents();
 }
 
-// Lets the window's own timers run (the chosen examination read once the typing pauses).
+// Lets the window's own timers run (the chosen examination read once the typing pauses), and
+// what was read be drawn (a platform may pace its frames by a timer).
 void Pause(results::ResultsWindow& window, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms || window.Reading()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    // What was read is drawn too (a platform may pace its frames by a timer).
-    t.start();
-    while (t.elapsed() < 100) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QTest::qWait(ms);
+    while (window.Reading()) QTest::qWait(10);
+    QTest::qWait(100);
     Drain();
 }
 
@@ -113,15 +111,17 @@ int main(int argc, char* argv[]) {
     Pause(window, 300);
     QWindow* handle = window.windowHandle();
 
-    std::map<QString, std::vector<double>> figures;
+    std::map<QString, std::vector<double>> figures, handled;
     for (int round = 0; round < rounds; ++round) {
         for (const Stroke& s : Strokes) {
             QElapsedTimer t;
             CALLGRIND_TOGGLE_COLLECT;
             t.start();
             QTest::keyClick(handle, s.key, s.modifiers);
+            const double before = static_cast<double>(t.nsecsElapsed()) / 1e6;
             Drain();
             const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+            handled[QString::fromLatin1(s.kind)].push_back(before);
             CALLGRIND_TOGGLE_COLLECT;
             CALLGRIND_DUMP_STATS_AT(s.kind);
             figures[QString::fromLatin1(s.kind)].push_back(ms);
@@ -137,12 +137,15 @@ int main(int argc, char* argv[]) {
     std::vector<double> all;
     for (auto& [kind, ms] : figures) {
         std::sort(ms.begin(), ms.end());
+        std::vector<double>& first = handled[kind];
+        std::sort(first.begin(), first.end());
         all.insert(all.end(), ms.begin(), ms.end());
-        out << QStringLiteral("  %1 %2 keys: median %3 ms, worst %4 ms\n")
+        out << QStringLiteral("  %1 %2 keys: median %3 ms, worst %4 ms (before drawing: median %5 ms)\n")
                    .arg(kind, -20)
                    .arg(ms.size(), 4)
                    .arg(ms[ms.size() / 2], 6, 'f', 2)
-                   .arg(ms.back(), 6, 'f', 2);
+                   .arg(ms.back(), 6, 'f', 2)
+                   .arg(first[first.size() / 2], 6, 'f', 2);
     }
     std::sort(all.begin(), all.end());
     out << QStringLiteral("  every key            %1 keys: median %2 ms, worst %3 ms; %4\n")

@@ -75,6 +75,12 @@ private:
         std::optional<QDate> first, last;
     };
     static constexpr std::size_t KeptCounts = 24;
+    // From this many examinations on, a narrowing is counted off the UI thread.
+    static constexpr std::size_t CountAsideFrom = 2000;
+    // Keeps what was counted, the latest first; returns the kept statistics of its examinations.
+    const Counted& Keep(Counted counted);
+    // The statistics counted become the current narrowing's.
+    void Publish(const Counted& counted);
 
     QString m_central;
     std::shared_ptr<const LocalGroup> m_local;
@@ -91,6 +97,9 @@ private:
     QString m_error;
     std::deque<Counted> m_counted;  // the latest first, of m_local
     int m_countings = 0;
+    quint64 m_narrowing = 0;     // counts the narrowings
+    bool m_countingAside = false;
+    quint64 m_asideFor = 0;      // the narrowing being counted off the UI thread
 };
 
 // The sentence that places an examination in the group: its raw score, percentile rank, stanine

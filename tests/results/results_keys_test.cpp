@@ -3,15 +3,21 @@
 // counted for the same rows, the sentence names the text now searched for), and a keystroke that
 // keeps the chosen examination copies its charts as they were drawn rather than drawing every
 // bar and label again; another examination or another size draws them anew, and what is copied
-// looks as the chart freshly drawn does.
+// looks as the chart freshly drawn does. Thousands of examinations are counted off the UI thread,
+// and the figures shown are always those of the latest narrowing.
 #include <QImage>
 #include <QLineEdit>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "exam/constants.h"
 #include "fixture.h"
 #include "station/results/examdetail.h"
 #include "station/results/examlist.h"
+#include "station/results/listcells.h"
+#include "station/results/normsource.h"
 #include "station/results/resultswindow.h"
 #include "station/results/statsview.h"
 
@@ -46,6 +52,13 @@ private slots:
         for (int i = 0; i < 40; ++i)
             m_records.push_back(resultstest::Completed(QStringLiteral("К-%1").arg(i), QStringLiteral("Обследуемый %1").arg(i),
                                                        Day(1 + i / 2, 9 + i % 2), i % 20, 0, 12.0, m_locale));
+        // Two unfinished ones (their score greyed in the list), one with a name too long for its
+        // column.
+        m_records.push_back(resultstest::Unfinished(archive::ExamStatus::Interrupted, QStringLiteral("К-прерв"),
+                                                    QStringLiteral("Прерванный П.П."), Day(21, 9), 5, 6));
+        m_records.push_back(resultstest::Unfinished(
+            archive::ExamStatus::InProgress, QStringLiteral("К-идёт"),
+            QStringLiteral("Константинопольская-Задунайская Александра-Антуанетта Вильгельмовна"), Day(21, 10), 2, 3));
         resultstest::WriteArchive(m_path, m_records);
     }
 
@@ -78,7 +91,7 @@ private slots:
         QCOMPARE(Group(window).Description().search, QStringLiteral("1"));
         QTest::keyClick(filter, Qt::Key_Backspace);
         QVERIFY(NormsReady(window));
-        QCOMPARE(window.Model()->rowCount(), 40);
+        QCOMPARE(window.Model()->rowCount(), static_cast<int>(m_records.size()));
         QCOMPARE(Group(window).Statistics().examinees, 40);
         QCOMPARE(Group(window).Description().search, QString());
         QCOMPARE(Group(window).Countings(), counted);
@@ -93,9 +106,94 @@ private slots:
         QVERIFY(NormsReady(window));
         filter->setText(QStringLiteral("к-"));
         QVERIFY(NormsReady(window));
-        QCOMPARE(window.Model()->rowCount(), 40);
+        QCOMPARE(window.Model()->rowCount(), static_cast<int>(m_records.size()));
         QCOMPARE(Group(window).Countings(), none);
         QCOMPARE(Group(window).Description().search, QStringLiteral("к-"));
+    }
+
+    void manyExaminationsAreCountedAsideAndTheLatestNarrowingWins() {
+        // 5000 first examinations, examinee i with i % 21 right; the first ten score 0..9.
+        std::vector<results::GroupExam> exams(5000);
+        std::vector<qint64> all, first10;
+        for (int i = 0; i < 5000; ++i) {
+            results::GroupExam& e = exams[static_cast<std::size_t>(i)];
+            e.id = i + 1;
+            e.code = QStringLiteral("Г-%1").arg(i);
+            e.identifiedAt = Day(1 + i % 28, 9);
+            e.complete = true;
+            e.role = exam::GroupRole::First;
+            for (int k = 1; k <= exam::TaskCount; ++k)
+                e.tasks[k] = {10.0 + k, k <= i % 21 ? exam::AnswerKey[k] : exam::NoAnswer};
+            all.push_back(e.id);
+            if (i < 10) first10.push_back(e.id);
+        }
+        auto local = std::make_shared<const results::LocalGroup>(exams);
+        results::NormGroup group({});
+        group.SetLocal(local, {});
+        const auto countNow = [&] { QCoreApplication::sendPostedEvents(&group, QEvent::MetaCall); };
+        countNow();
+        group.Narrow(false, all, {});
+        countNow();
+        // Being counted: the sentence shown stays until the figures are there.
+        QVERIFY(group.Recounting());
+        QVERIFY(!group.Ready());
+        const int before = group.Countings();
+        // Narrowed again before that count is done: ten are counted at once and shown.
+        group.Narrow(false, first10, {{}, {}, QStringLiteral("г-")});
+        countNow();
+        QVERIFY(group.Ready());
+        QCOMPARE(group.Statistics().examinees, 10);
+        QCOMPARE(group.Description().search, QStringLiteral("г-"));
+        // The count of all 5000 arrives later and changes nothing shown; it is kept.
+        QVERIFY(QTest::qWaitFor([&] { return group.Countings() == before + 2; }, 30000));
+        QCOMPARE(group.Statistics().examinees, 10);
+        QCOMPARE(group.Statistics().mean, exam::Analyse(local->Count(first10)).mean);
+        group.Narrow(false, all, {});
+        countNow();
+        QVERIFY(group.Ready());
+        QCOMPARE(group.Countings(), before + 2);
+        const exam::GroupStatistics whole = exam::Analyse(local->Count(all));
+        QCOMPARE(group.Statistics().examinees, 5000);
+        QCOMPARE(group.Statistics().mean, whole.mean);
+        QCOMPARE(group.Statistics().distribution, whole.distribution);
+    }
+
+    // The list's cells copied as kept look exactly as the style draws them: selected, current,
+    // alternate, greyed and cut short; a keystroke that brings rows back draws none of them anew.
+    void theListsCellsAreCopiedAsTheStyleDrawsThem() {
+        results::ResultsWindow window(m_path, m_locale);
+        window.resize(1200, 800);
+        window.show();
+        QVERIFY(resultstest::Settled(window));
+        QTableView* list = window.List();
+        auto* cells = dynamic_cast<results::ListCellDelegate*>(list->itemDelegate());
+        QVERIFY(cells);
+        // The long name is in the list's first rows (the newest), its column narrower than it.
+        window.SelectExam(m_records[38].id);
+        QVERIFY(resultstest::Settled(window));
+        QStyledItemDelegate plain;
+        const auto drawnBy = [&](QAbstractItemDelegate* delegate) {
+            list->setItemDelegate(delegate);
+            return Picture(list->viewport());
+        };
+        const QImage asStyled = drawnBy(&plain);
+        QCOMPARE(drawnBy(cells), asStyled);
+        QCOMPARE(drawnBy(cells), asStyled);  // now copied
+        QVERIFY(cells->Drawn() > 0);
+
+        auto* filter = window.findChild<QLineEdit*>(QStringLiteral("Filter"));
+        QTest::keyClick(filter, Qt::Key_1);
+        QVERIFY(resultstest::Settled(window));
+        const QImage narrowed = Picture(list->viewport());
+        QCOMPARE(drawnBy(&plain), narrowed);
+        list->setItemDelegate(cells);
+        QTest::keyClick(filter, Qt::Key_Backspace);
+        QVERIFY(resultstest::Settled(window));
+        const int drawn = cells->Drawn();
+        const QImage back = Picture(list->viewport());
+        QCOMPARE(cells->Drawn(), drawn);
+        QCOMPARE(drawnBy(&plain), back);
+        list->setItemDelegate(cells);
     }
 
     void aKeystrokeCopiesTheChartsItDoesNotChange() {
