@@ -20,18 +20,18 @@ void ListCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    // Everything the cell's pixels depend on (joined, not formatted: a name may hold "%1").
     const QPalette& colours = opt.palette;
-    QString key = QString::number(index.column());
-    for (const qint64 n : {qint64(opt.rect.width()), qint64(opt.rect.height()), qint64(opt.state),
-                           qint64(opt.features), qint64(opt.displayAlignment), qint64(opt.textElideMode),
-                           qint64(opt.backgroundBrush.style()), qint64(opt.backgroundBrush.color().rgba()),
-                           qint64(colours.currentColorGroup()), qint64(colours.color(QPalette::Text).rgba()),
-                           qint64(colours.color(QPalette::HighlightedText).rgba()),
-                           qint64(colours.color(QPalette::Highlight).rgba()), qint64(colours.color(QPalette::Base).rgba()),
-                           qint64(colours.color(QPalette::AlternateBase).rgba()), qint64(ratio * 100)})
-        key += u'|' + QString::number(n);
-    key += u'|' + opt.font.key() + u'|' + opt.text;
+    CellKey key;
+    key.column = index.column();
+    key.size = opt.rect.size();
+    key.flags = qint64(opt.state) | qint64(opt.features) << 32 | qint64(opt.displayAlignment) << 40 |
+                qint64(opt.textElideMode) << 52 | qint64(opt.backgroundBrush.style()) << 56;
+    key.colours = {opt.backgroundBrush.color().rgba(), colours.color(QPalette::Text).rgba(),
+                   colours.color(QPalette::HighlightedText).rgba(), colours.color(QPalette::Highlight).rgba(),
+                   colours.color(QPalette::Base).rgba(), colours.color(QPalette::AlternateBase).rgba()};
+    key.ratio = ratio;
+    key.font = opt.font;
+    key.text = opt.text;
     if (const QPixmap* kept = m_cells.object(key)) {
         painter->drawPixmap(opt.rect.topLeft(), *kept);
         return;

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QCache>
+#include <QFont>
+#include <QHashFunctions>
 #include <QPixmap>
 #include <QStyledItemDelegate>
+
+#include <array>
 
 namespace results {
 
@@ -20,8 +24,25 @@ public:
     // Forgets every kept cell (the look of the list has changed).
     void Forget() { m_cells.clear(); }
 
+    // Everything a cell's pixels depend on.
+    struct CellKey {
+        int column = 0;
+        QSize size;
+        qint64 flags = 0;  // state, features, alignment, elision and the background's brush style
+        std::array<QRgb, 6> colours{};
+        qreal ratio = 1;
+        QFont font;
+        QString text;
+        bool operator==(const CellKey&) const = default;
+    };
+    friend size_t qHash(const CellKey& key, size_t seed) {
+        return qHashMulti(seed, key.column, key.size.width(), key.size.height(), key.flags, key.colours[0],
+                          key.colours[1], key.colours[2], key.colours[3], key.colours[4], key.colours[5], key.ratio,
+                          key.font, key.text);
+    }
+
 private:
-    mutable QCache<QString, QPixmap> m_cells;
+    mutable QCache<CellKey, QPixmap> m_cells;
     mutable int m_drawn = 0;
 };
 
