@@ -63,6 +63,9 @@ recommended_files=(
 
 log "Building the station (Release, Debian's build flags) in $build"
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+# The installed program is stripped (below) and no debug package is made: debugging information
+# would only cost the build its time.
+export DEB_CFLAGS_MAINT_STRIP=-g DEB_CXXFLAGS_MAINT_STRIP=-g
 cppflags="$(dpkg-buildflags --get CPPFLAGS)"
 cxxflags="$(dpkg-buildflags --get CXXFLAGS) $cppflags"
 cflags="$(dpkg-buildflags --get CFLAGS) $cppflags"

@@ -66,8 +66,22 @@ skipped_phase() { summary+=("$(printf '%-12s %7s  skipped: %s' "$1" - "$2")"); }
 
 phase setup bash "$here/scripts/setup.sh" --test || exit 1
 
+# The package's clean Debian 12 is made beside the builds (it waits on the network and the disk,
+# they on the processors); the package phase waits for it.
+deb_build=${ORVID_DEB_BUILD_DIR:-$here/build-deb}
+chroot_base_pid=""
+if [ "${ORVID_TEST_PACKAGE:-1}" != 0 ]; then
+  mkdir -p "$deb_build/chroot"
+  bash "$here/tests/package/deb_chroot_test.sh" --base "$deb_build/chroot" \
+    >"$deb_build/chroot-base.log" 2>&1 &
+  chroot_base_pid=$!
+fi
+
+# Line tables only (-g1): a failing test's backtrace has its files and lines, and the build takes a
+# fifth less time than with full debugging information; the code generated is the same.
 build_all() {
-  ORVID_CMAKE_ARGS="-DORVID_BUILD_TESTS=ON -DORVID_WERROR=ON $extra" bash "$here/scripts/build.sh"
+  ORVID_CMAKE_ARGS="-DORVID_BUILD_TESTS=ON -DORVID_WERROR=ON -DORVID_LINE_TABLES=ON $extra" \
+    bash "$here/scripts/build.sh"
 }
 phase build build_all || true
 
@@ -83,7 +97,9 @@ else
   skipped_phase windows "no Qt for Windows at hand"
 fi
 
-phase tests ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 900 || true
+# One test more than processors: the two stations' whole examination, started first, waits through
+# its seven minutes for the clock and takes next to no processor time.
+phase tests ctest --test-dir "$build" --output-on-failure -j"$(($(nproc) + 1))" --timeout 900 || true
 
 sanitizers() {
   ORVID_BUILD_DIR=$sanitize_build \
@@ -106,7 +122,12 @@ threads() {
 phase threads threads || true
 
 package() {
-  local deb_build=${ORVID_DEB_BUILD_DIR:-$here/build-deb} deb previous
+  local deb previous
+  # Made beside the builds; a failure there is the chroot test's own to report, as it tries again.
+  if [ -n "$chroot_base_pid" ]; then
+    wait "$chroot_base_pid" || true
+    cat "$deb_build/chroot-base.log"
+  fi
   ORVID_DEB_BUILD_DIR=$deb_build bash "$here/scripts/build-deb.sh" --lintian || return 1
   deb=$(ls -t "$here"/dist/orvid-figure_*.deb | head -n1)
   # The same program as an earlier version, for the upgrade.

@@ -6,25 +6,19 @@
 //    per sharer) from /proc.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "outside_common.h"
+
 namespace {
 
-double NowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
+using outside::NowMs;
 
 // The button face of the classic look.
 bool IsButtonFace(unsigned long pixel) {
@@ -39,35 +33,6 @@ unsigned long PixelAt(Display* display, int x, int y) {
     const unsigned long pixel = XGetPixel(image, 0, 0);
     XDestroyImage(image);
     return pixel;
-}
-
-pid_t Start(const char* program) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execl(program, program, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
-}
-
-void Stop(pid_t pid) {
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-}
-
-long PssKb(pid_t pid) {
-    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    std::string key;
-    long value = 0;
-    while (rollup >> key) {
-        if (key == "Pss:") {
-            rollup >> value;
-            return value;
-        }
-        rollup.ignore(4096, '\n');
-    }
-    return -1;
 }
 
 }  // namespace
@@ -90,7 +55,7 @@ int main(int argc, char* argv[]) {
     std::vector<double> firstFrameMs;
     for (int run = 0; run < runs; ++run) {
         const double start = NowMs();
-        const pid_t pid = Start(program);
+        const pid_t pid = outside::Start({program});
         double shown = -1;
         while (NowMs() - start < 10000) {
             if (IsButtonFace(PixelAt(display, cx, cy))) {
@@ -106,9 +71,9 @@ int main(int argc, char* argv[]) {
         }
         if (run == runs - 1) {
             usleep(1500 * 1000);
-            std::printf("Memory of the running station (PSS): %.1f MB\n", static_cast<double>(PssKb(pid)) / 1024.0);
+            std::printf("Memory of the running station (PSS): %.1f MB\n", outside::PssMb(pid));
         }
-        Stop(pid);
+        outside::Stop(pid);
         // Until the screen is clear again.
         for (int i = 0; i < 2000 && IsButtonFace(PixelAt(display, cx, cy)); ++i) usleep(1000);
     }

@@ -19,47 +19,19 @@
 #include <vector>
 
 #include "station/workstation/windows_workstation.h"
+#include "tests/e2e/pcm_wav.h"
 
 namespace {
 
 constexpr std::uint32_t Rate = 22050;
 constexpr double SoundSeconds = 2.0;
 
-// A 440 Hz tone, 16-bit mono PCM in a WAV file's layout.
-std::vector<std::uint8_t> Tone() {
-    const auto frames = static_cast<std::uint32_t>(Rate * SoundSeconds);
-    std::vector<std::uint8_t> out;
-    auto put = [&](std::uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    };
-    auto tag = [&](const char* t) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(t[i]));
-    };
-    tag("RIFF");
-    put(36 + frames * 2, 4);
-    tag("WAVE");
-    tag("fmt ");
-    put(16, 4);
-    put(1, 2);
-    put(1, 2);
-    put(Rate, 4);
-    put(Rate * 2, 4);
-    put(2, 2);
-    put(16, 2);
-    tag("data");
-    put(frames * 2, 4);
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        const double v = 8000.0 * std::sin(2.0 * 3.14159265358979 * 440.0 * i / Rate);
-        put(static_cast<std::uint32_t>(static_cast<std::int16_t>(v)) & 0xFFFFu, 2);
-    }
-    return out;
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int cues = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-    const std::vector<std::uint8_t> tone = Tone();
+    const std::vector<std::uint8_t> tone = testsound::ToneWav(Rate, SoundSeconds);
     station::WindowsWorkstation ws(0, [&](const std::string&) { return tone; });
     std::vector<double> ms;
     for (int k = 0; k < cues; ++k) {

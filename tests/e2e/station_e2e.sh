@@ -28,11 +28,8 @@ printf 'XDG_DOCUMENTS_DIR="%s"\n' "$out/documents" >"$out/config/user-dirs.dirs"
 title='ORVID - Тест пространственного мышления "Фигуры"'
 face=
 
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
-}
-trap cleanup EXIT
+# shellcheck source=script_steps.sh
+. "$here/script_steps.sh"
 
 fail() {
   echo "FAIL: $*"
@@ -41,8 +38,6 @@ fail() {
   exit 1
 }
 ORVID_WAIT_SECONDS=10
-# shellcheck source=script_steps.sh
-. "$here/script_steps.sh"
 
 shot() { import -window root "$out/$1.png"; }
 

@@ -16,18 +16,13 @@ mkdir -p "$out/config" "$out/data" "$out/cache"
 export XDG_CONFIG_HOME="$out/config" XDG_DATA_HOME="$out/data" XDG_CACHE_HOME="$out/cache"
 printf 'XDG_DOCUMENTS_DIR="%s"\n' "$out/documents" >"$out/config/user-dirs.dirs"
 
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
-}
-trap cleanup EXIT
+# shellcheck source=script_steps.sh
+. "$(dirname "$0")/script_steps.sh"
 fail() {
   echo "FAIL: $*"
   import -window root "$out/failure.png" 2>/dev/null || true
   exit 1
 }
-# shellcheck source=script_steps.sh
-. "$(dirname "$0")/script_steps.sh"
 station_windows() { xdotool search --onlyvisible --name "^ORVID - " 2>/dev/null | wc -l; }
 station_windows_are() { [ "$(station_windows)" = "$1" ]; }
 results_window() { xdotool search --onlyvisible --name "результаты$" 2>/dev/null | head -n1; }

@@ -29,11 +29,8 @@ mkdir -p "$out/shared"
 database="$out/shared/results.sqlite"
 limit_ms=420000  # the program's own test
 
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
-}
-trap cleanup EXIT
+# shellcheck source=script_steps.sh
+. "$here/script_steps.sh"
 fail() {
   echo "FAIL: $*"
   for s in a b; do
@@ -42,8 +39,6 @@ fail() {
   done
   exit 1
 }
-# shellcheck source=script_steps.sh
-. "$here/script_steps.sh"
 
 declare -A display code name apid
 display[a]=$ORVID_FIRST_DISPLAY

@@ -13,26 +13,17 @@ work=$2
 driver=$3
 
 windows_test_needs=station
-. "$src/tests/e2e/windows_skip.sh"
-program_dir=$(ls -d "$src"/dist/orvid-figure-*-windows-x86_64 2>/dev/null | sort -V | tail -n1 || true)
-[ -n "$program_dir" ] && [ -e "$program_dir/orvid-figure.com" ] \
-  || skip "no Windows build in $src/dist (bash scripts/build-windows.sh makes it)"
+. "$src/tests/e2e/windows_common.sh"
+find_windows_program orvid-figure.com
 [ -e "$program_dir/sqldrivers/qsqlpsql.dll" ] || skip "the Windows build has no PostgreSQL driver"
-wine=$(command -v wine64 || true)
-[ -z "$wine" ] && [ -x /usr/lib/wine/wine64 ] && wine=/usr/lib/wine/wine64
-[ -n "$wine" ] || skip "wine64 is not installed (scripts/setup.sh installs it)"
-wineserver=$(command -v wineserver || true)
-[ -z "$wineserver" ] && [ -x /usr/lib/wine/wineserver ] && wineserver=/usr/lib/wine/wineserver
+find_wine
 # The server of the test's own, started once everything else is known to be there.
 if [ -z "${ORVID_PG_HOST:-}" ]; then
   ORVID_PG_TCP=1 exec bash "$src/tests/central/with_postgres.sh" "$0" "$@"
 fi
 
 rm -rf "$work"
-mkdir -p "$work/home"
-export HOME="$work/home" WINEPREFIX="$work/prefix" WINEARCH=win64
-export WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
-unset XDG_CONFIG_HOME XDG_DATA_HOME QT_QPA_PLATFORM QT_QPA_PLATFORM_PLUGIN_PATH QT_PLUGIN_PATH
+wine_home "$work"
 # The Windows programs find their passwords where Windows users keep them (below), not in the
 # administrator's file of the server's start.
 adminpass=$PGPASSFILE

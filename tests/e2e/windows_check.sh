@@ -7,13 +7,11 @@ set -euo pipefail
 src=$1
 work=$2
 windows_test_needs=toolchain
-. "$src/tests/e2e/windows_skip.sh"
+. "$src/tests/e2e/windows_common.sh"
 for tool in i686-w64-mingw32-g++ x86_64-w64-mingw32-g++; do
   command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed (scripts/setup.sh installs g++-mingw-w64)"
 done
-wine=$(command -v wine64 || true)
-[ -z "$wine" ] && [ -x /usr/lib/wine/wine64 ] && wine=/usr/lib/wine/wine64
-[ -n "$wine" ] || skip "wine64 is not installed (scripts/setup.sh installs it)"
+find_wine
 
 mkdir -p "$work"
 flags=(-std=c++20 -O1 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror
@@ -29,10 +27,10 @@ i686-w64-mingw32-g++ "${flags[@]}" "${backend[@]}" "${selftest[@]}" "${libs[@]}"
 echo "== 64-bit self-test under wine64"
 x86_64-w64-mingw32-g++ "${flags[@]}" "${backend[@]}" "${selftest[@]}" "${libs[@]}" \
   -o "$work/selftest64.exe"
-export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+wine_home "$work"
 status=0
 "$wine" "$work/selftest64.exe" || status=$?
 # The prefix's server would otherwise outlive the test.
-wineserver -k 2>/dev/null || true
-wineserver -w 2>/dev/null || true
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
 exit "$status"

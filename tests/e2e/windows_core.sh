@@ -10,18 +10,12 @@ src=$1
 work=$2
 exe=$3
 windows_test_needs=toolchain
-. "$src/tests/e2e/windows_skip.sh"
+. "$src/tests/e2e/windows_common.sh"
 [ -e "$exe" ] || skip "no MinGW build of the core's tests ($exe): MinGW (g++-mingw-w64-x86-64-posix) or GoogleTest's source (libgtest-dev) was missing when the build was configured"
-wine=$(command -v wine64 || true)
-[ -z "$wine" ] && [ -x /usr/lib/wine/wine64 ] && wine=/usr/lib/wine/wine64
-[ -n "$wine" ] || skip "wine64 is not installed (scripts/setup.sh installs it)"
-wineserver=$(command -v wineserver || true)
-[ -z "$wineserver" ] && [ -x /usr/lib/wine/wineserver ] && wineserver=/usr/lib/wine/wineserver
+find_wine
 
 echo "== $(basename "$exe") under wine"
-export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
-export HOME="$work/home"
-mkdir -p "$HOME"
+wine_home "$work"
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 # A console program: wine needs no display for it.
 unset DISPLAY

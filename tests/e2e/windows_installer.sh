@@ -13,19 +13,12 @@ src=$1
 work=$2
 setup=${3:-$(ls "$src"/dist/orvid-figure-*-setup.exe 2>/dev/null | sort -V | tail -n1 || true)}
 windows_test_needs=station
-. "$src/tests/e2e/windows_skip.sh"
+. "$src/tests/e2e/windows_common.sh"
 [ -n "$setup" ] && [ -e "$setup" ] || skip "no Windows installer in $src/dist (bash scripts/build-windows.sh makes it)"
-wine=$(command -v wine64 || true)
-[ -z "$wine" ] && [ -x /usr/lib/wine/wine64 ] && wine=/usr/lib/wine/wine64
-[ -n "$wine" ] || skip "wine64 is not installed (scripts/setup.sh installs it)"
-wineserver=$(command -v wineserver || true)
-[ -z "$wineserver" ] && [ -x /usr/lib/wine/wineserver ] && wineserver=/usr/lib/wine/wineserver
+find_wine
 
 rm -rf "$work"
-mkdir -p "$work/home"
-export HOME="$work/home" WINEPREFIX="$work/prefix" WINEARCH=win64
-export WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
-unset QT_QPA_PLATFORM QT_QPA_PLATFORM_PLUGIN_PATH QT_PLUGIN_PATH
+wine_home "$work"
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 
 fail() { echo "FAIL: $*"; exit 1; }

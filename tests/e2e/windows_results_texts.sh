@@ -15,26 +15,18 @@ work=$2
 winbuild=${3:-${ORVID_WINDOWS_BUILD_DIR:-$src/build-windows}}
 
 windows_test_needs=station
-. "$src/tests/e2e/windows_skip.sh"
-program_dir=$(ls -d "$src"/dist/orvid-figure-*-windows-x86_64 2>/dev/null | sort -V | tail -n1 || true)
-[ -n "$program_dir" ] && [ -e "$program_dir/orvid-figure.exe" ] \
-  || skip "no Windows build in $src/dist (bash scripts/build-windows.sh makes it)"
+. "$src/tests/e2e/windows_common.sh"
+find_windows_program orvid-figure.exe
 texts_exe=$(find "$winbuild" -name results_texts.exe -type f 2>/dev/null | head -n1 || true)
 [ -n "$texts_exe" ] || skip "no Windows build of results_texts.exe in $winbuild (bash scripts/build-windows.sh makes it)"
-wine=$(command -v wine64 || true)
-[ -z "$wine" ] && [ -x /usr/lib/wine/wine64 ] && wine=/usr/lib/wine/wine64
-[ -n "$wine" ] || skip "wine64 is not installed (scripts/setup.sh installs it)"
-wineserver=$(command -v wineserver || true)
-[ -z "$wineserver" ] && [ -x /usr/lib/wine/wineserver ] && wineserver=/usr/lib/wine/wineserver
+find_wine
 for tool in xdotool import; do
   command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
 done
 
 rm -rf "$work"
-mkdir -p "$work/home" "$work/screens"
-export HOME="$work/home" WINEPREFIX="$work/prefix" WINEARCH=win64
-export WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
-unset XDG_CONFIG_HOME XDG_DATA_HOME QT_QPA_PLATFORM QT_QPA_PLATFORM_PLUGIN_PATH QT_PLUGIN_PATH
+mkdir -p "$work/screens"
+wine_home "$work"
 russian=(env LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8)
 desktop_size=1280x800
 title='ORVID-Figure — результаты'

@@ -19,6 +19,8 @@
 #include "station/workstation/pointer.h"
 #include "station/workstation/windows_workstation.h"
 
+#include "pcm_wav.h"
+
 namespace {
 
 int g_failures = 0;
@@ -188,35 +190,8 @@ void TestPointer() {
     }
 }
 
-// Two seconds of a 440 Hz tone, 16-bit mono PCM.
-std::vector<std::uint8_t> Tone() {
-    const std::uint32_t rate = 22050, frames = rate * 2;
-    std::vector<std::uint8_t> out;
-    auto put = [&](std::uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    };
-    auto tag = [&](const char* t) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(t[i]));
-    };
-    tag("RIFF");
-    put(36 + frames * 2, 4);
-    tag("WAVE");
-    tag("fmt ");
-    put(16, 4);
-    put(1, 2);
-    put(1, 2);
-    put(rate, 4);
-    put(rate * 2, 4);
-    put(2, 2);
-    put(16, 2);
-    tag("data");
-    put(frames * 2, 4);
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        const double v = 8000.0 * std::sin(2.0 * 3.14159265358979 * 440.0 * i / rate);
-        put(static_cast<std::uint32_t>(static_cast<std::int16_t>(v)) & 0xFFFFu, 2);
-    }
-    return out;
-}
+// Two seconds of a 440 Hz tone.
+std::vector<std::uint8_t> Tone() { return testsound::ToneWav(22050, 2.0); }
 
 // True while this process plays a sound: with SND_NOSTOP, PlaySound refuses to start another.
 bool SoundPlaying() {

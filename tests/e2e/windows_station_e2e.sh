@@ -16,34 +16,24 @@ report_reference=$3
 winbuild=${4:-${ORVID_WINDOWS_BUILD_DIR:-$src/build-windows}}
 
 windows_test_needs=station
-. "$src/tests/e2e/windows_skip.sh"
-program_dir=$(ls -d "$src"/dist/orvid-figure-*-windows-x86_64 2>/dev/null | sort -V | tail -n1 || true)
-[ -n "$program_dir" ] && [ -e "$program_dir/orvid-figure.exe" ] \
-  || skip "no Windows build in $src/dist (bash scripts/build-windows.sh makes it)"
+. "$src/tests/e2e/windows_common.sh"
+find_windows_program orvid-figure.exe
 e2e_exe=$(find "$winbuild" -name station_e2e.exe -type f 2>/dev/null | head -n1 || true)
 [ -n "$e2e_exe" ] || skip "no Windows build of the end-to-end station in $winbuild (bash scripts/build-windows.sh makes it)"
-wine=$(command -v wine64 || true)
-[ -z "$wine" ] && [ -x /usr/lib/wine/wine64 ] && wine=/usr/lib/wine/wine64
-[ -n "$wine" ] || skip "wine64 is not installed (scripts/setup.sh installs it)"
-wineserver=$(command -v wineserver || true)
-[ -z "$wineserver" ] && [ -x /usr/lib/wine/wineserver ] && wineserver=/usr/lib/wine/wineserver
+find_wine
 for tool in xdotool setxkbmap import convert sqlite3 x86_64-w64-mingw32-g++-posix; do
   command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
 done
 
 rm -rf "$work"
-mkdir -p "$work/home"
 out="$work/screens"
 mkdir -p "$out"
 # Wine keeps its prefix and the user's folders inside the test.
-export HOME="$work/home" WINEPREFIX="$work/prefix" WINEARCH=win64
-export WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
-unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_DOCUMENTS_DIR
+wine_home "$work"
+unset XDG_DOCUMENTS_DIR
 # A station in Russia: the stations (wine's programs and the Linux reference) run with this
 # locale and take their regional formats from it; the X tools keep one this machine has.
 russian=(env LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8)
-# Wine hands the environment to Windows programs: Qt for Windows must pick its own platform.
-unset QT_QPA_PLATFORM QT_QPA_PLATFORM_PLUGIN_PATH QT_PLUGIN_PATH
 title='ORVID - Тест пространственного мышления "Фигуры"'
 about_title='О программе'
 desktop_size=1280x800

@@ -23,6 +23,8 @@
 
 #include "content/content.h"
 
+#include "pcm_wav.h"
+
 namespace station {
 namespace {
 
@@ -162,37 +164,10 @@ void SetFactFrames(std::vector<std::uint8_t>& bytes, std::uint32_t frames) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(frames >> (8 * i));
 }
 
-// A PCM WAV assembled byte by byte, with an optional fact chunk.
+// A PCM WAV assembled byte by byte at 8000 Hz, with an optional fact chunk.
 std::vector<std::uint8_t> HandMadePcm(const std::vector<std::uint8_t>& data, int bits,
                                       std::optional<std::uint32_t> fact) {
-    std::vector<std::uint8_t> out;
-    auto put = [&](std::uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    };
-    auto tag = [&](const char* t) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(t[i]));
-    };
-    const std::uint32_t blockAlign = static_cast<std::uint32_t>(bits / 8);
-    tag("RIFF");
-    put(static_cast<std::uint32_t>(4 + 24 + (fact ? 12 : 0) + 8 + data.size()), 4);
-    tag("WAVE");
-    tag("fmt ");
-    put(16, 4);
-    put(1, 2);  // PCM
-    put(1, 2);  // mono
-    put(8000, 4);
-    put(8000 * blockAlign, 4);
-    put(blockAlign, 2);
-    put(static_cast<std::uint32_t>(bits), 2);
-    if (fact) {
-        tag("fact");
-        put(4, 4);
-        put(*fact, 4);
-    }
-    tag("data");
-    put(static_cast<std::uint32_t>(data.size()), 4);
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
+    return testsound::PcmWav(data, bits, 8000, fact);
 }
 
 TEST(WavDecoder, MsAdpcmIsCutToTheFactSampleCount) {

@@ -6,12 +6,22 @@
 # its window on an X server; the package of this build upgrades it and keeps the user's archive;
 # removing and purging the package leave the user's files alone.
 #   deb_chroot_test.sh <source dir> <package> <previous package> <work dir>
+#   deb_chroot_test.sh --base <work dir>
+# With --base it only makes the clean Debian 12's tarball, when the work folder has none yet:
+# scripts/test.sh runs that beside the builds, which leave the network and the disk idle.
+# Packages that this machine's apt has already downloaded serve the chroot's apt too.
 # Needs root (chroot, mounts). Exits 77 (skipped) without root or debootstrap.
 set -euo pipefail
-src=$1
-deb=$(realpath "$2")
-previous=$(realpath "$3")
-work=$4
+base_only=0
+if [ "${1:-}" = --base ]; then
+  base_only=1
+  work=$2
+else
+  src=$1
+  deb=$(realpath "$2")
+  previous=$(realpath "$3")
+  work=$4
+fi
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAIL: $*"; exit 1; }
 pass() { echo "ok   $*"; }
@@ -19,7 +29,9 @@ pass() { echo "ok   $*"; }
 for tool in debootstrap Xvfb xdotool import; do
   command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed (scripts/setup.sh --test installs it)"
 done
-[ -e "$deb" ] && [ -e "$previous" ] || fail "no package: $deb, $previous"
+if [ "$base_only" -eq 0 ] && { [ ! -e "$deb" ] || [ ! -e "$previous" ]; }; then
+  fail "no package: $deb, $previous"
+fi
 suite=bookworm
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
@@ -56,6 +68,7 @@ if [ ! -s "$tarball" ]; then
   rm -rf "$work/bootstrap"
   pass "a clean Debian 12 made in $(( $(date +%s) - started )) s, kept as $(basename "$tarball")"
 fi
+[ "$base_only" -eq 0 ] || exit 0
 rm -rf "$root"
 mkdir -p "$root"
 tar -C "$root" -xf "$tarball"
@@ -70,17 +83,31 @@ as_user() {
     ${DISPLAY:+DISPLAY=$DISPLAY} /usr/sbin/runuser -u psych -- "$@"
 }
 keep_downloads() { cp -n "$root/var/cache/apt/archives/"*.deb "$apt_cache/" 2>/dev/null || true; }
+# apt_install PACKAGE...: apt-get install in the chroot, first taking from this machine's own apt
+# cache the files it would download (same archive, same file names; apt checks each file's hash
+# and downloads again what does not match).
+apt_install() {
+  local name wanted=0 taken=0
+  while read -r name; do
+    wanted=$((wanted + 1))
+    if [ -e "/var/cache/apt/archives/$name" ] && [ ! -e "$root/var/cache/apt/archives/$name" ]; then
+      cp "/var/cache/apt/archives/$name" "$root/var/cache/apt/archives/" && taken=$((taken + 1))
+    fi
+  done < <(in_root apt-get install -y -q --print-uris "$@" 2>/dev/null | awk '/^'"'"'/ { print $2 }')
+  echo "$taken of the $wanted files to download taken from this machine's apt cache"
+  in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$@"
+}
 
 echo "== apt install ./$(basename "$previous")"
 cp "$deb" "$root/tmp/new.deb"
 cp "$previous" "$root/tmp/$(basename "$previous")"
 in_root apt-get update -qq >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get update failed"; }
-in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "/tmp/$(basename "$previous")" \
+apt_install "/tmp/$(basename "$previous")" \
   >>"$work/apt.log" 2>&1 || { tail -n 30 "$work/apt.log"; fail "apt could not install the package"; }
 keep_downloads
 in_root dpkg-query -W -f='${Status} ${Version}\n' orvid-figure | grep -q '^install ok installed' \
   || fail "the package is not installed"
-pass "apt installed $(basename "$previous") with its dependencies ($(grep -c '^Unpacking' "$work/apt.log") packages)"
+pass "apt installed $(basename "$previous") with its dependencies ($(grep -c '^Unpacking' "$work/apt.log") packages; $(grep -m1 "taken from this machine's apt cache" "$work/apt.log"))"
 
 # ---- a user with an archive ----
 in_root useradd -m psych

@@ -26,22 +26,14 @@ ru() { LANG=ru_RU.UTF-8 "$@"; }
 db="$out/data/results.sqlite"
 printf '[archive]\ndatabasePath=%s\nresultsFolder=%s\n' "$db" "$out/reports" >"$out/config/ORVID/ORVID-Figure.conf"
 
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done; }
-trap cleanup EXIT
+ORVID_WAIT_SECONDS=10
+# shellcheck source=../e2e/script_steps.sh
+. "$(dirname "$0")/../e2e/script_steps.sh"
 fail() {
   echo "FAIL: $*"
   import -window root "$out/failure.png" 2>/dev/null || true
   echo "screenshots in $out"
   exit 1
-}
-pass() { echo "ok   $*"; }
-wait_until() {
-  for _ in $(seq 200); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.05
-  done
-  "$@" >/dev/null 2>&1
 }
 shot() { import -window root "$out/$1.png"; }
 count_colour() {  # png colour: pixels of exactly that colour on the whole screenshot
