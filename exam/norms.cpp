@@ -69,6 +69,10 @@ GroupCounts::GroupCounts(std::int32_t taskCount)
 GroupCounter::GroupCounter(std::int32_t tasks)
     : m_counts(tasks), m_seconds(static_cast<std::size_t>(tasks) + 1) {}
 
+void GroupCounter::Reserve(std::int32_t examinees) {
+    for (std::vector<double>& seconds : m_seconds) seconds.reserve(static_cast<std::size_t>(std::max(examinees, 0)));
+}
+
 namespace {
 
 // Adds one examinee whose response to task k (1..n) `response(k)` gives.

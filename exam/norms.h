@@ -79,6 +79,8 @@ struct Response {
 class GroupCounter {
 public:
     explicit GroupCounter(std::int32_t tasks = TaskCount);
+    // Room for this many examinations: their times are kept without growing step by step.
+    void Reserve(std::int32_t examinees);
     // An examination of "Фигуры" (a counter of 20 tasks).
     void Add(const TaskTable& tasks);
     // The responses to tasks 1..n in order (index 0 is task 1).

@@ -9,7 +9,7 @@ set -euo pipefail
 # Building and running the program.
 run_packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev libqt6opengl6-dev libgl-dev
   qt6-qpa-plugins libqt6sql6-psql
   libsndfile1-dev
   libx11-dev libxtst-dev libxi-dev

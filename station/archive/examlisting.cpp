@@ -10,6 +10,7 @@
 
 #include "exam/outcome.h"
 #include "station/sqlbase/sqlbase.h"
+#include "station/sqlbase/sqliterows.h"
 
 namespace archive {
 
@@ -40,35 +41,34 @@ QString HasTables(QSqlDatabase& db, bool& tables) {
 }
 
 QString ReadRows(QSqlDatabase& db, std::vector<ExamSummary>& rows) {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
+    // Ten thousand rows and more: stepped by SQLite itself rather than a QVariant per value.
+    sqlbase::SqliteRows q(db);
     // Room for every row at once: ten thousand rows grown one by one move the whole list many times.
-    if (!q.exec(QStringLiteral("SELECT count(*) FROM examination")) || !q.next())
-        return ErrorText(q.lastError());
-    rows.reserve(static_cast<size_t>(std::max<qint64>(0, q.value(0).toLongLong())));
-    q.finish();
-    if (!q.exec(QStringLiteral("SELECT id, code, name, identified_at, status, correct, answered, "
-                               "mean_seconds FROM examination ORDER BY id DESC")))
-        return ErrorText(q.lastError());
+    if (QString error = q.Exec(QStringLiteral("SELECT count(*) FROM examination")); !error.isEmpty()) return error;
+    if (!q.Next()) return q.Error();
+    rows.reserve(static_cast<size_t>(std::max<qint64>(0, q.Integer(0))));
+    if (QString error = q.Exec(QStringLiteral("SELECT id, code, name, identified_at, status, correct, answered, "
+                                              "mean_seconds FROM examination ORDER BY id DESC"));
+        !error.isEmpty())
+        return error;
     std::unordered_map<qint64, size_t> unscored;
-    while (q.next()) {
+    while (q.Next()) {
         ExamSummary r;
-        r.id = q.value(0).toLongLong();
-        r.code = q.value(1).toString();
-        r.name = q.value(2).toString();
-        r.identifiedAt = WallTimeFromText(q.value(3).toString());
-        r.status = StatusFromKey(q.value(4).toString()).value_or(ExamStatus::Interrupted);
-        if (!q.value(5).isNull() && r.status == ExamStatus::Complete) {
-            r.correct = q.value(5).toInt();
-            r.answered = q.value(6).toInt();
-            if (r.answered > 0) r.meanSeconds = q.value(7).toDouble();
+        r.id = q.Integer(0);
+        r.code = q.Text(1);
+        r.name = q.Text(2);
+        r.identifiedAt = WallTimeFromText(q.Text(3));
+        r.status = StatusFromKey(q.Text(4)).value_or(ExamStatus::Interrupted);
+        if (!q.IsNull(5) && r.status == ExamStatus::Complete) {
+            r.correct = static_cast<int>(q.Integer(5));
+            r.answered = static_cast<int>(q.Integer(6));
+            if (r.answered > 0) r.meanSeconds = q.Real(7);
         } else {
             unscored.emplace(r.id, rows.size());
         }
         rows.push_back(std::move(r));
     }
-    if (q.lastError().isValid()) return ErrorText(q.lastError());
-    q.finish();
+    if (!q.Error().isEmpty()) return q.Error();
     if (unscored.empty()) return {};
     // Examinations without a stored score: what their recorded tasks give so far.
     // Their tasks are found by number: the task table is never scanned for a few examinations.
@@ -79,32 +79,31 @@ QString ReadRows(QSqlDatabase& db, std::vector<ExamSummary>& rows) {
                        "GROUP BY t.examination_id")
             .arg(QString::fromStdString(exam::RightSql("t.answer", "t.answer_key")),
                  QString::fromStdString(exam::AnsweredSql("t.answer", "t.answer_key")));
-    if (!q.exec(unscoredTotals)) return ErrorText(q.lastError());
-    while (q.next()) {
-        const auto found = unscored.find(q.value(0).toLongLong());
+    if (QString error = q.Exec(unscoredTotals); !error.isEmpty()) return error;
+    while (q.Next()) {
+        const auto found = unscored.find(q.Integer(0));
         if (found == unscored.end()) continue;
         ExamSummary& r = rows[found->second];
-        r.correct = q.value(1).toInt();
-        r.answered = q.value(2).toInt();
-        if (!q.value(3).isNull()) r.meanSeconds = q.value(3).toDouble();
+        r.correct = static_cast<int>(q.Integer(1));
+        r.answered = static_cast<int>(q.Integer(2));
+        if (!q.IsNull(3)) r.meanSeconds = q.Real(3);
     }
-    if (q.lastError().isValid()) return ErrorText(q.lastError());
-    return {};
+    return q.Error();
 }
 
-
 QString ReadTaskRows(QSqlDatabase& db, const std::function<void(qint64, const exam::TaskTable&)>& each) {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
+    // Every task of every examination, some two hundred thousand rows: stepped by SQLite itself.
+    sqlbase::SqliteRows q(db);
     // The examination and the task in one number: a column less on each of the many rows.
-    if (!q.exec(QStringLiteral("SELECT examination_id * 32 + task, answer, seconds FROM task_result "
-                               "ORDER BY examination_id, task")))
-        return ErrorText(q.lastError());
+    if (QString error = q.Exec(QStringLiteral("SELECT examination_id * 32 + task, answer, seconds FROM task_result "
+                                              "ORDER BY examination_id, task"));
+        !error.isEmpty())
+        return error;
     qint64 id = 0;
     exam::TaskTable tasks{};
     bool any = false;
-    while (q.next()) {
-        const qint64 key = q.value(0).toLongLong();
+    while (q.Next()) {
+        const qint64 key = q.Integer(0);
         const qint64 exam = key >> 5;
         const int k = static_cast<int>(key & 31);
         if (any && exam != id) {
@@ -114,9 +113,9 @@ QString ReadTaskRows(QSqlDatabase& db, const std::function<void(qint64, const ex
         id = exam;
         any = true;
         if (k >= 1 && k <= exam::TaskCount)
-            tasks[static_cast<std::size_t>(k)] = exam::TaskResult{q.value(2).toDouble(), q.value(1).toInt()};
+            tasks[static_cast<std::size_t>(k)] = exam::TaskResult{q.Real(2), static_cast<int>(q.Integer(1))};
     }
-    if (q.lastError().isValid()) return ErrorText(q.lastError());
+    if (!q.Error().isEmpty()) return q.Error();
     if (any) each(id, tasks);
     return {};
 }

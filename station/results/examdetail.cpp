@@ -1,5 +1,6 @@
 #include "examdetail.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -18,20 +19,38 @@ ChartView::ChartView(Kind kind, QWidget* parent) : QWidget(parent), m_kind(kind)
 
 void ChartView::SetRecord(const archive::ExamRecord* record) {
     m_record = record;
+    m_drawing = QPixmap();
     update();
 }
 
+void ChartView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange ||
+        event->type() == QEvent::StyleChange)
+        m_drawing = QPixmap();
+    QWidget::changeEvent(event);
+}
+
 void ChartView::paintEvent(QPaintEvent*) {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_drawing.isNull() || m_drawing.size() != pixels || m_drawing.devicePixelRatio() != ratio) {
+        m_drawing = QPixmap(pixels);
+        m_drawing.setDevicePixelRatio(ratio);
+        m_drawing.fill(Qt::white);
+        if (m_record) {
+            QPainter p(&m_drawing);
+            QFont font = this->font();
+            font.setPixelSize(12);
+            const QRectF area = QRectF(rect()).adjusted(8, 6, -8, -4);
+            if (m_kind == Kind::TaskTimes)
+                PaintTaskTimes(p, area, font, *m_record);
+            else
+                PaintPath(p, area, font, *m_record);
+        }
+        ++m_drawn;
+    }
     QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    if (!m_record) return;
-    QFont font = this->font();
-    font.setPixelSize(12);
-    const QRectF area = QRectF(rect()).adjusted(8, 6, -8, -4);
-    if (m_kind == Kind::TaskTimes)
-        PaintTaskTimes(p, area, font, *m_record);
-    else
-        PaintPath(p, area, font, *m_record);
+    p.drawPixmap(0, 0, m_drawing);
 }
 
 // ---------------------------------------------------------------------------------------------

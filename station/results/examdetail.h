@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <QPixmap>
 #include <QWidget>
 
 #include "station/archive/record.h"
@@ -17,13 +18,20 @@ public:
     enum class Kind { TaskTimes, Path };
     ChartView(Kind kind, QWidget* parent = nullptr);
     void SetRecord(const archive::ExamRecord* record);
+    // How often the chart has been drawn anew (not copied from what was drawn before).
+    int Drawn() const { return m_drawn; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     Kind m_kind;
     const archive::ExamRecord* m_record = nullptr;
+    // The chart as last drawn: a window laid out anew (a longer sentence above the report moves
+    // the charts down) copies it instead of drawing every bar and label again.
+    QPixmap m_drawing;
+    int m_drawn = 0;
 };
 
 // The lower half of the results window: the heading (cut in the middle when it does not fit),

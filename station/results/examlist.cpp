@@ -99,6 +99,7 @@ QString ExamListModel::DateTimeText(const QDateTime& t) const {
 
 void ExamListModel::SetRows(std::vector<ExamListRow> rows, bool retestsMarked) {
     beginResetModel();
+    m_searched.clear();
     m_rows = std::move(rows);
     if (!retestsMarked) MarkRetests(m_rows);
     m_order.resize(m_rows.size());
@@ -113,6 +114,20 @@ void ExamListModel::SetRows(std::vector<ExamListRow> rows, bool retestsMarked) {
 void ExamListModel::SetFilterText(const QString& text) {
     const QString folded = SearchKey(text.trimmed());
     if (folded == m_filter) return;
+    const auto known = [](const std::vector<Narrowing>& list, const QString& filter) {
+        return std::find_if(list.begin(), list.end(), [&](const Narrowing& n) { return n.filter == filter; });
+    };
+    if (known(m_searched, m_filter) == m_searched.end()) {
+        if (m_searched.size() >= KeptNarrowings) m_searched.erase(m_searched.begin());
+        m_searched.push_back({m_filter, m_visible});
+    }
+    if (const auto before = known(m_searched, folded); before != m_searched.end()) {
+        beginResetModel();
+        m_filter = folded;
+        m_visible = before->visible;
+        endResetModel();
+        return;
+    }
     // Every row a longer text matches is among those the shorter one matched.
     const bool within = folded.contains(m_filter);
     m_filter = folded;
@@ -123,6 +138,7 @@ void ExamListModel::SetDateRange(const QDate& from, const QDate& to) {
     if (from == m_from && to == m_to) return;
     m_from = from;
     m_to = to;
+    m_searched.clear();
     Refilter();
 }
 
@@ -186,6 +202,7 @@ void ExamListModel::sort(int column, Qt::SortOrder order) {
     for (const QModelIndex& i : before) ids.push_back(RowAt(i.row()).id);
     m_sortColumn = column;
     m_sortOrder = order;
+    m_searched.clear();
     Reorder();
     m_visible.clear();
     for (int i : m_order)

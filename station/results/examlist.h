@@ -99,6 +99,14 @@ private:
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
     QString m_filter;  // case-folded
     QDate m_from, m_to;
+    // The shown rows of the texts searched for since the rows, the sort or the dates last changed:
+    // Backspace or a text pasted again finds its rows here instead of looking at every row.
+    struct Narrowing {
+        QString filter;
+        std::vector<int> visible;
+    };
+    std::vector<Narrowing> m_searched;  // the latest last
+    static constexpr std::size_t KeptNarrowings = 32;
 };
 
 }  // namespace results

@@ -2,6 +2,9 @@
 
 #include <QFileInfo>
 
+#include <thread>
+#include <utility>
+
 #include "background.h"
 
 #include "station/archive/examlisting.h"
@@ -37,54 +40,65 @@ struct ArchiveAnswer {
 };
 using ArchiveAnswerPtr = std::shared_ptr<ArchiveAnswer>;
 
+// The list's rows of the archive's examinations, with the newest examination read whole.
+std::shared_ptr<ArchiveAnswer> ListOf(const std::vector<archive::ExamSummary>& summaries, const QString& path) {
+    auto list = std::make_shared<ArchiveAnswer>();
+    list->rows.reserve(summaries.size());
+    for (const archive::ExamSummary& summary : summaries) {
+        ExamListRow& row = list->rows.emplace_back();
+        static_cast<archive::ExamSummary&>(row) = summary;
+        FillKeys(row);
+    }
+    MarkRetests(list->rows);
+    // The newest as the list sorts by date (then by number): the row a window chooses first.
+    const auto newest = std::max_element(list->rows.begin(), list->rows.end(), [](const ExamListRow& a, const ExamListRow& b) {
+        return a.sortTime != b.sortTime ? a.sortTime < b.sortTime : a.id < b.id;
+    });
+    if (newest != list->rows.end()) {
+        list->newestId = newest->id;
+        list->newest = ReadArchiveExam(path, newest->id);
+    }
+    return list;
+}
+
 // Reads the list of the archive and hands it over, then the tasks of the same snapshot for the
-// norms: the examinations of the list with their roles, each with its tasks.
+// norms: the examinations of the list with their roles, each with its tasks. The list's rows are
+// made, and handed over, on a thread of their own while this one, which holds the snapshot, reads
+// the tasks and counts the whole archive; the norms' part follows the list's.
 template <typename Post>
 void ReadArchive(const Post& post, const QString& path) {
-    auto list = std::make_shared<ArchiveAnswer>();
     archive::ListingSnapshot snapshot;
     std::vector<archive::ExamSummary> summaries;
-    list->error = snapshot.Open(path);
-    if (list->error.isEmpty()) list->error = snapshot.ReadSummaries(summaries);
-    std::vector<GroupExam> exams;
-    if (list->error.isEmpty()) {
-        list->rows.reserve(summaries.size());
-        for (archive::ExamSummary& summary : summaries) {
-            ExamListRow& row = list->rows.emplace_back();
-            static_cast<archive::ExamSummary&>(row) = std::move(summary);
-            FillKeys(row);
-        }
-        const std::vector<exam::GroupRole> roles = MarkRetests(list->rows);
-        // The newest as the list sorts by date (then by number): the row a window chooses first.
-        const auto newest = std::max_element(list->rows.begin(), list->rows.end(), [](const ExamListRow& a, const ExamListRow& b) {
-            return a.sortTime != b.sortTime ? a.sortTime < b.sortTime : a.id < b.id;
-        });
-        if (newest != list->rows.end()) {
-            list->newestId = newest->id;
-            list->newest = ReadArchiveExam(path, newest->id);
-        }
-        exams.reserve(list->rows.size());
-        for (std::size_t i = 0; i < list->rows.size(); ++i) {
-            const ExamListRow& row = list->rows[i];
-            GroupExam& e = exams.emplace_back();
-            e.id = row.id;
-            e.code = row.code;
-            e.identifiedAt = row.identifiedAt;
-            e.complete = row.status == archive::ExamStatus::Complete;
-            e.role = roles[i];
-        }
-    }
-    const QString listError = list->error;
-    post(std::move(list));
-
     auto group = std::make_shared<ArchiveAnswer>();
     group->group = true;
-    group->error = listError;
-    if (group->error.isEmpty()) {
-        group->error = ReadGroupTasks(snapshot, exams);
+    group->error = snapshot.Open(path);
+    if (group->error.isEmpty()) group->error = snapshot.ReadSummaries(summaries);
+    if (!group->error.isEmpty()) {
+        auto list = std::make_shared<ArchiveAnswer>();
+        list->error = group->error;
+        post(std::move(list));
+        group->exams = std::make_shared<const LocalGroup>();
+        post(std::move(group));
+        return;
     }
+    // Both threads only read the summaries until the list's thread has ended.
+    std::thread rows([&summaries, &path, &post] { post(ListOf(summaries, path)); });
+    std::vector<GroupExam> exams;
+    exams.reserve(summaries.size());
+    for (const archive::ExamSummary& summary : summaries) {
+        GroupExam& e = exams.emplace_back();
+        e.id = summary.id;
+        e.code = summary.code;
+        e.identifiedAt = summary.identifiedAt;
+        e.complete = summary.status == archive::ExamStatus::Complete;
+    }
+    // The roles the list marks, by the same rule over the same examinations.
+    AssignRoles(exams);
+    group->error = ReadGroupTasks(snapshot, exams);
     if (!group->error.isEmpty()) exams.clear();
+    // The whole archive's counts are made here, off the UI thread, with the group.
     group->exams = std::make_shared<const LocalGroup>(std::move(exams));
+    rows.join();
     post(std::move(group));
 }
 
@@ -133,6 +147,7 @@ struct ExamSource::Prefetched {
     quint64 list = 0;
     qint64 id = 0;
     ExamAnswer answer;
+    quint64 request = 0;  // the request it answers, once asked for
 };
 
 ExamSource::ExamSource(QString databasePath, QString centralConnection, QObject* parent)
@@ -202,7 +217,7 @@ void ExamSource::ReadArchiveList() {
                     m_prefetched = std::make_shared<Prefetched>(Prefetched{request, answer->newestId, std::move(answer->newest)});
                 emit ListRead(answer->error);
                 // Later requests read the examination as it is then.
-                m_prefetched.reset();
+                AnswerAsked(std::exchange(m_prefetched, nullptr));
             } else {
                 m_groupPending = false;
                 m_group = std::move(answer->exams);
@@ -213,18 +228,23 @@ void ExamSource::ReadArchiveList() {
 }
 
 bool ExamSource::AnswerPrefetched(qint64 id, quint64 request) {
-    if (!m_prefetched || m_prefetched->id != id || m_prefetched->list != m_listRequest) return false;
+    if (!m_prefetched || m_prefetched->id != id || m_prefetched->list != m_listRequest || m_prefetched->request)
+        return false;
+    // Answered once the list's handling has returned, before what was posted meanwhile (the
+    // window's next frame among it): the list and its first examination are drawn together.
     ++m_running;
-    // Answered through the event loop like a read, but in the next turn: before the list's frame.
-    QMetaObject::invokeMethod(this, [this, request, id, prefetched = std::move(m_prefetched)] {
-        --m_running;
-        if (request != m_examRequest) return;
-        m_examPending = false;
-        m_exam = std::move(prefetched->answer.record);
-        m_examStation.clear();
-        emit ExamRead(id, prefetched->answer.error);
-    }, Qt::QueuedConnection);
+    m_prefetched->request = request;
     return true;
+}
+
+void ExamSource::AnswerAsked(std::shared_ptr<Prefetched> prefetched) {
+    if (!prefetched || !prefetched->request) return;
+    --m_running;
+    if (prefetched->request != m_examRequest) return;
+    m_examPending = false;
+    m_exam = std::move(prefetched->answer.record);
+    m_examStation.clear();
+    emit ExamRead(prefetched->id, prefetched->answer.error);
 }
 
 void ExamSource::RequestExam(qint64 id) {

@@ -81,6 +81,8 @@ private:
     void Run(Work work, Done done);
     void ReadArchiveList();
     bool AnswerPrefetched(qint64 id, quint64 request);
+    struct Prefetched;
+    void AnswerAsked(std::shared_ptr<Prefetched> prefetched);
 
     QString m_path;
     QString m_central;
@@ -93,7 +95,6 @@ private:
     bool m_groupPending = false;
     std::vector<ExamListRow> m_rows;
     std::shared_ptr<const LocalGroup> m_group;
-    struct Prefetched;
     std::shared_ptr<Prefetched> m_prefetched;  // only while the list is handed over
     std::optional<archive::ExamRecord> m_exam;
     QString m_examStation;

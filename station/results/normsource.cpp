@@ -64,6 +64,7 @@ void AssignRoles(std::vector<GroupExam>& exams) {
 LocalGroup::LocalGroup(std::vector<GroupExam> exams) : m_exams(std::move(exams)) {
     m_index.reserve(m_exams.size());
     for (std::size_t i = 0; i < m_exams.size(); ++i) m_index.emplace(m_exams[i].id, i);
+    m_whole = CountChosen(std::vector<char>(m_exams.size(), 1));
 }
 
 exam::GroupRole LocalGroup::RoleOf(qint64 id) const {
@@ -73,24 +74,40 @@ exam::GroupRole LocalGroup::RoleOf(qint64 id) const {
 
 exam::GroupCounts LocalGroup::Count(const std::vector<qint64>& ids, int* retests, std::optional<QDate>* first,
                                     std::optional<QDate>* last) const {
-    exam::GroupCounter counter;
-    int left = 0;
-    std::optional<QDate> from, to;
+    std::vector<char> chosen(m_exams.size(), 0);
+    std::size_t count = 0;
     for (qint64 id : ids) {
         const auto found = m_index.find(id);
-        if (found == m_index.end()) continue;
-        const GroupExam& e = m_exams[found->second];
-        if (e.role == exam::GroupRole::Retest) ++left;
+        if (found == m_index.end() || chosen[found->second]) continue;
+        chosen[found->second] = 1;
+        ++count;
+    }
+    Counted some;
+    const Counted& counted = count == m_exams.size() ? m_whole : (some = CountChosen(chosen));
+    if (retests) *retests = counted.retests;
+    if (first) *first = counted.first;
+    if (last) *last = counted.last;
+    return counted.counts;
+}
+
+LocalGroup::Counted LocalGroup::CountChosen(const std::vector<char>& chosen) const {
+    exam::GroupCounter counter;
+    std::int32_t counting = 0;
+    for (std::size_t i = 0; i < m_exams.size(); ++i) counting += chosen[i] && m_exams[i].role == exam::GroupRole::First;
+    counter.Reserve(counting);
+    Counted counted;
+    for (std::size_t i = 0; i < m_exams.size(); ++i) {
+        if (!chosen[i]) continue;
+        const GroupExam& e = m_exams[i];
+        if (e.role == exam::GroupRole::Retest) ++counted.retests;
         if (e.role != exam::GroupRole::First) continue;
         counter.Add(e.tasks);
         const QDate date = e.identifiedAt.date();
-        if (!from || date < *from) from = date;
-        if (!to || date > *to) to = date;
+        if (!counted.first || date < *counted.first) counted.first = date;
+        if (!counted.last || date > *counted.last) counted.last = date;
     }
-    if (retests) *retests = left;
-    if (first) *first = from;
-    if (last) *last = to;
-    return counter.Counts();
+    counted.counts = counter.Counts();
+    return counted;
 }
 
 QString Decimal(double value, int decimals, const QLocale& locale) {

@@ -40,20 +40,33 @@ void AssignRoles(std::vector<GroupExam>& exams);
 // examination without recorded tasks keeps none.
 QString ReadGroupTasks(archive::ListingSnapshot& snapshot, std::vector<GroupExam>& exams);
 
-// The examinations of the archive with the statistics of any narrowing of them.
+// The examinations of the archive with the statistics of any narrowing of them. The counts of
+// the whole archive are made with the group (on the thread that reads it), so that a window
+// opening on the whole list has its norms without counting them on its own thread.
 class LocalGroup {
 public:
     explicit LocalGroup(std::vector<GroupExam> exams = {});
     const std::vector<GroupExam>& Exams() const { return m_exams; }
     // The role of an examination; NotCounted for an unknown one.
     exam::GroupRole RoleOf(qint64 id) const;
-    // The counts of the examinations among `ids` that count.
+    // The counts of the examinations among `ids` that count. They depend on which examinations
+    // are among `ids`, not on their order (nor on an id given twice).
     exam::GroupCounts Count(const std::vector<qint64>& ids, int* retests = nullptr,
                             std::optional<QDate>* first = nullptr, std::optional<QDate>* last = nullptr) const;
 
 private:
+    struct Counted {
+        exam::GroupCounts counts;
+        int retests = 0;
+        std::optional<QDate> first, last;
+    };
+    // The counts of the examinations marked in `chosen` (by their place in m_exams), in the
+    // group's own order.
+    Counted CountChosen(const std::vector<char>& chosen) const;
+
     std::vector<GroupExam> m_exams;
     std::unordered_map<qint64, std::size_t> m_index;
+    Counted m_whole;  // of every examination
 };
 
 // How the list is narrowed: the dates of identification (an invalid one leaves that end open) and

@@ -21,6 +21,7 @@
 #include "datebound.h"
 #include "examdetail.h"
 #include "examlist.h"
+#include "listcells.h"
 #include "listcsv.h"
 #include "reportoutput.h"
 #include "reportpage.h"
@@ -122,6 +123,7 @@ QTableView* ResultsWindow::BuildList(QWidget* parent) {
     m_list = new QTableView(parent);
     m_list->setObjectName(QStringLiteral("ExamList"));
     m_list->setModel(m_model);
+    m_list->setItemDelegate(new ListCellDelegate(m_list));
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);

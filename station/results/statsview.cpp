@@ -65,6 +65,8 @@ void NormGroup::ExpectLocal() {
 void NormGroup::SetLocal(std::shared_ptr<const LocalGroup> exams, const QString& error) {
     m_localPending = false;
     m_local = std::move(exams);
+    m_counted.clear();
+    m_countingAside = false;
     m_error = error;
     if (!m_allStations) RecountSoon();
 }
@@ -80,13 +82,17 @@ void NormGroup::RecountSoon() {
     }, Qt::QueuedConnection);
 }
 
-bool NormGroup::Recounting() const { return !m_allStations && m_recountPosted && m_local && !m_localPending; }
+bool NormGroup::Recounting() const {
+    return !m_allStations && m_local && !m_localPending &&
+           (m_recountPosted || (m_countingAside && m_asideFor == m_narrowing));
+}
 
 void NormGroup::Narrow(bool allStations, std::vector<qint64> visible, GroupFilter filter) {
     m_allStations = allStations;
     m_visible = std::move(visible);
     m_filter = std::move(filter);
     m_ready = false;
+    ++m_narrowing;
     if (allStations) {
         ++m_centralRequest;
         m_settled->start();
@@ -95,11 +101,62 @@ void NormGroup::Narrow(bool allStations, std::vector<qint64> visible, GroupFilte
     }
 }
 
+const NormGroup::Counted& NormGroup::Keep(Counted counted) {
+    // Counted twice when the list came back to a narrowing still being counted off the UI thread.
+    const auto kept = std::find_if(m_counted.begin(), m_counted.end(),
+                                   [&](const Counted& c) { return c.ids == counted.ids; });
+    if (kept != m_counted.end()) {
+        std::rotate(m_counted.begin(), kept, kept + 1);
+        return m_counted.front();
+    }
+    m_counted.push_front(std::move(counted));
+    ++m_countings;
+    if (m_counted.size() > KeptCounts) m_counted.pop_back();
+    return m_counted.front();
+}
+
 void NormGroup::Recompute() {
+    m_countingAside = false;
     if (m_allStations || m_localPending || !m_local) return;
+    const auto kept = std::find_if(m_counted.begin(), m_counted.end(),
+                                   [this](const Counted& c) { return c.ids == m_visible; });
+    if (kept != m_counted.end()) {
+        std::rotate(m_counted.begin(), kept, kept + 1);
+        Publish(m_counted.front());
+    } else if (m_visible.size() >= CountAsideFrom) {
+        // Thousands of examinations are counted on a thread of their own while the narrowed list
+        // is drawn; the sentence shown stays until their figures are there.
+        m_countingAside = true;
+        m_asideFor = m_narrowing;
+        InBackground(this, [local = m_local, ids = m_visible] {
+            Counted c;
+            c.ids = ids;
+            c.statistics = exam::Analyse(local->Count(ids, &c.retests, &c.first, &c.last));
+            return c;
+        }, [this, local = m_local, narrowing = m_narrowing](Counted counted) {
+            // Counted for an archive read again since: of no use.
+            if (local != m_local) return;
+            const Counted& figures = Keep(std::move(counted));
+            // Unless the list has been narrowed again since, these are the figures to show.
+            if (narrowing != m_narrowing || !m_countingAside || m_asideFor != narrowing) return;
+            m_countingAside = false;
+            Publish(figures);
+        });
+    } else {
+        Counted c;
+        c.ids = m_visible;
+        c.statistics = exam::Analyse(m_local->Count(m_visible, &c.retests, &c.first, &c.last));
+        Publish(Keep(std::move(c)));
+    }
+}
+
+void NormGroup::Publish(const Counted& counted) {
+    if (m_allStations || m_localPending || !m_local) return;
+    m_statistics = counted.statistics;
     GroupDescription d;
-    const exam::GroupCounts counts = m_local->Count(m_visible, &d.retests, &d.first, &d.last);
-    m_statistics = exam::Analyse(counts);
+    d.retests = counted.retests;
+    d.first = counted.first;
+    d.last = counted.last;
     d.examinees = m_statistics.examinees;
     d.search = m_filter.text;
     m_description = d;

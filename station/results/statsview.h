@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,6 +52,9 @@ public:
     const GroupDescription& Description() const { return m_description; }
     // What went wrong reading the group, empty when nothing did.
     const QString& Error() const { return m_error; }
+    // How many narrowings of this station's examinations have been counted (not found among
+    // those counted before).
+    int Countings() const { return m_countings; }
 
 signals:
     // The statistics (or the error) of the current narrowing are there.
@@ -60,6 +64,23 @@ private:
     void Recompute();
     void RecountSoon();
     void AskCentre();
+
+    // The statistics of a set of this station's examinations, kept for the sets last counted:
+    // Backspace, a cleared search or a longer text that leaves the same rows finds its set here
+    // instead of counting thousands of examinations again.
+    struct Counted {
+        std::vector<qint64> ids;
+        exam::GroupStatistics statistics;
+        int retests = 0;
+        std::optional<QDate> first, last;
+    };
+    static constexpr std::size_t KeptCounts = 24;
+    // From this many examinations on, a narrowing is counted off the UI thread.
+    static constexpr std::size_t CountAsideFrom = 2000;
+    // Keeps what was counted, the latest first; returns the kept statistics of its examinations.
+    const Counted& Keep(Counted counted);
+    // The statistics counted become the current narrowing's.
+    void Publish(const Counted& counted);
 
     QString m_central;
     std::shared_ptr<const LocalGroup> m_local;
@@ -74,6 +95,11 @@ private:
     exam::GroupStatistics m_statistics;
     GroupDescription m_description;
     QString m_error;
+    std::deque<Counted> m_counted;  // the latest first, of m_local
+    int m_countings = 0;
+    quint64 m_narrowing = 0;     // counts the narrowings
+    bool m_countingAside = false;
+    quint64 m_asideFor = 0;      // the narrowing being counted off the UI thread
 };
 
 // The sentence that places an examination in the group: its raw score, percentile rank, stanine

@@ -19,6 +19,7 @@
 #include "station/window/mainform.h"
 #include "station/window/selectorrows.h"
 #include "firstscreen.h"
+#include "heap.h"
 #include "singlestation.h"
 #include "station/workstation/workstation.h"
 
@@ -124,6 +125,7 @@ int RunStation(int argc, char* argv[]) {
         std::fputs(shown ? AlreadyRunningText : AlreadyRunningNoWindowText, stderr);
         return 0;
     }
+    UseOneHeap();
     QApplication app(argc, argv);
     PrepareApplication(app);
     Station station;

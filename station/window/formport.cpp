@@ -13,6 +13,7 @@
 #include "aboutbox.h"
 #include "station/regional/clocks.h"
 #include "content/content.h"
+#include "exam/constants.h"
 #include "exam/examination.h"
 #include "fonts.h"
 #include "mainform.h"
@@ -269,21 +270,61 @@ void FormPort::UnbindKeyHandler() { m_form.UnbindKeys(); }
 void FormPort::LoadPicture(int number) {
     // The pictures set before the first screen belong to the test screen, seen only much
     // later: they are decoded once the station has shown itself.
-    const int waitingElement = PictureIndex(content::SlotOfPicture(number));
-    if (m_picturesWait && waitingElement >= 0) {
-        m_waiting[static_cast<std::size_t>(waitingElement)] = number;
+    const int element = PictureIndex(content::SlotOfPicture(number));
+    if (m_picturesWait && element >= 0) {
+        m_waiting[static_cast<std::size_t>(element)] = number;
         return;
     }
-    // The built-in pictures never change: each is decoded once and then shown from memory.
-    // A number without a picture, or damaged data, throws and changes nothing.
-    const bool cacheable = number >= 0 && number < static_cast<int>(m_decoded.size());
-    DecodedPicture uncached;
-    DecodedPicture& decoded = cacheable ? m_decoded[static_cast<std::size_t>(number)] : uncached;
-    if (decoded.pixmap.isNull()) {
-        content::LoadedPicture picture = content::LoadPicture(number);
-        decoded = {PictureIndex(picture.slot), QPixmap::fromImage(std::move(picture.image))};
+    // The built-in pictures never change: one already in its place stays as it is (the answers
+    // of a task are those of its neighbour).
+    if (element >= 0 && m_shown[static_cast<std::size_t>(element)] == number) return;
+    // Decoded ahead, or now. A number without a picture, or damaged data, throws and changes
+    // nothing.
+    QPixmap pixmap;
+    const auto ahead = std::find_if(m_ahead.begin(), m_ahead.end(),
+                                    [number](const DecodedPicture& p) { return p.number == number; });
+    if (ahead != m_ahead.end())
+        pixmap = ahead->pixmap;
+    else
+        pixmap = QPixmap::fromImage(content::LoadPicture(number).image);
+    if (element < 0) return;
+    m_pictures[static_cast<std::size_t>(element)]->setPixmap(pixmap);
+    m_shown[static_cast<std::size_t>(element)] = number;
+    if (element == PictureIndex(content::PictureSlot::Task)) DecodeAheadAfterPaint();
+}
+
+// The pictures of the tasks before and after the one shown that are not on the screen already,
+// one at a time between the window's events, once the screen has been drawn.
+void FormPort::DecodeAheadAfterPaint() {
+    if (m_aheadDue) return;
+    m_aheadDue = true;
+    new AfterPaint(m_pictures[0], [this] { m_form.Run([this] { DecodeOneAhead(); }); });
+}
+
+bool FormPort::DecodeOneAhead() {
+    m_aheadDue = false;
+    const int task = m_shown[static_cast<std::size_t>(PictureIndex(content::PictureSlot::Task))];
+    std::vector<int> wanted;
+    for (const int neighbour : {task + 1, task - 1}) {
+        if (neighbour < 1 || neighbour > exam::TaskCount) continue;
+        wanted.push_back(neighbour);
+        for (const int answer : exam::AnswerSetOf(neighbour)) wanted.push_back(answer);
     }
-    if (decoded.element >= 0) m_pictures[static_cast<std::size_t>(decoded.element)]->setPixmap(decoded.pixmap);
+    // What is on the screen needs no copy; what no neighbour shows goes.
+    std::erase_if(wanted, [this](int n) { return std::find(m_shown.begin(), m_shown.end(), n) != m_shown.end(); });
+    std::erase_if(m_ahead, [&wanted](const DecodedPicture& p) {
+        return std::find(wanted.begin(), wanted.end(), p.number) == wanted.end();
+    });
+    for (const int number : wanted) {
+        const bool ready = std::any_of(m_ahead.begin(), m_ahead.end(), [number](const DecodedPicture& p) { return p.number == number; });
+        if (ready) continue;
+        m_ahead.push_back({number, QPixmap::fromImage(content::LoadPicture(number).image)});
+        // The next one in a later turn, so that a key pressed meanwhile is not kept waiting.
+        m_aheadDue = true;
+        QTimer::singleShot(0, &m_form, [this] { m_form.Run([this] { DecodeOneAhead(); }); });
+        return true;
+    }
+    return false;
 }
 
 bool FormPort::ShowWaitingPicture() {

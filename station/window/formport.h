@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "exam/ports.h"
 
@@ -88,12 +89,22 @@ private:
     const exam::Examination* m_exam = nullptr;
     std::int64_t m_interval = 0;
     std::array<QWidget*, static_cast<std::size_t>(exam::Element::AboutBox) + 1> m_elements{};
+    void DecodeAheadAfterPaint();
+    bool DecodeOneAhead();
+
     std::array<QLabel*, 6> m_pictures{};  // ImageTask, ImageAnswerA..E
+    // The number of the picture each element shows (0: none yet).
+    std::array<int, 6> m_shown{};
+    // Pictures the neighbouring tasks show, decoded once the screen has been drawn, so that a
+    // move to the next or the previous task finds them ready. Nothing else is kept: a picture
+    // that goes off the screen is let go (a task's decoded picture takes some 200 kB, and the
+    // examinee may visit all twenty).
     struct DecodedPicture {
-        int element = -1;  // index into m_pictures, -1 for none
+        int number = 0;
         QPixmap pixmap;
     };
-    std::array<DecodedPicture, 31> m_decoded{};  // by picture number
+    std::vector<DecodedPicture> m_ahead;
+    bool m_aheadDue = false;
     // Until the test screen is prepared, the number of the picture each element is to show.
     bool m_picturesWait = true;
     std::array<int, 6> m_waiting{};

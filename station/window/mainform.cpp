@@ -48,6 +48,7 @@ TForm1::TForm1()
         m_screens[k++] = findChild<QWidget*>(QString::fromLatin1(name));
     m_statusBar = findChild<StatusBarWidget*>(QStringLiteral("StatusBar1"));
     m_memo = findChild<MemoWidget*>(QStringLiteral("mInstruction"));
+    m_examples = findChild<QWidget*>(QStringLiteral("paExample"));
     m_front = m_screens[2];
 
     // Every key of the main window is previewed once, where it enters the window.
@@ -129,6 +130,9 @@ void TForm1::AboutOk() {
 
 void TForm1::BringScreenToFront(QWidget* screen) {
     if (screen == m_screens[1]) LoadExamplePictures();
+    // Once the test runs the worked examples are not seen again: they are let go, and made
+    // again should an instruction with its examples come back.
+    if (screen == m_screens[0]) DropExamplePictures();
     screen->raise();
     m_front = screen;
     KeepFocusInFront(focusWidget());
@@ -173,7 +177,7 @@ bool TForm1::focusNextPrevChild(bool next) {
 // everything else the window shows first: they are prepared with the test screen, or at the
 // latest when the instruction shows.
 bool TForm1::LoadExamplePicture() {
-    if (m_examplesLoaded >= 9) return false;
+    if (m_examplesLoaded >= 9 || !ExamplesWanted()) return false;
     const int k = ++m_examplesLoaded;
     const QImage image = k <= 4 ? content::ExampleTaskPicture(k) : content::ExampleAnswerPicture(k - 4);
     const QString name = k <= 4 ? QStringLiteral("ImageExampleTask0%1").arg(k)
@@ -186,6 +190,16 @@ bool TForm1::LoadExamplePicture() {
 
 void TForm1::LoadExamplePictures() {
     while (LoadExamplePicture()) {
+    }
+}
+
+// Until the test screen is in front, and while the instruction keeps its examples.
+bool TForm1::ExamplesWanted() const { return m_front != m_screens[0] && !m_examples->isHidden(); }
+
+void TForm1::DropExamplePictures() {
+    m_examplesLoaded = 0;
+    for (QLabel* picture : m_examples->findChildren<QLabel*>()) {
+        if (picture->objectName().startsWith(QLatin1String("ImageExample"))) picture->setPixmap(QPixmap());
     }
 }
 

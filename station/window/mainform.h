@@ -92,6 +92,8 @@ protected:
 private:
     bool LoadExamplePicture();
     void LoadExamplePictures();
+    bool ExamplesWanted() const;
+    void DropExamplePictures();
     void PrepareTestScreenAfterNextPaint();
     void PrepareNextPiece();
     void RunAfterFirstPaint();
@@ -109,6 +111,7 @@ private:
     QWidget* m_screens[3] = {};  // paTest, paInstr, PaPassword
     StatusBarWidget* m_statusBar = nullptr;
     MemoWidget* m_memo = nullptr;
+    QWidget* m_examples = nullptr;  // paExample
     QWidget* m_front = nullptr;
     QMetaObject::Connection m_focusWatch;
     std::function<bool()> m_prepareTestScreen;

@@ -68,9 +68,11 @@ struct CuePlayer::Playback {
     void Run() {
         if (!wav.empty() && !cancelled) {
             if (auto decoded = DecodeWav(wav.data(), wav.size())) sound = std::move(*decoded);
-            wav = {};
         }
+        wav = {};
         PlayAll();
+        // The player keeps its last cue until the next one; its samples are not kept with it.
+        sound = {};
         done = true;
     }
 

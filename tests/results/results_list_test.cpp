@@ -151,27 +151,46 @@ private slots:
     }
 
     // Typed, corrected and pasted texts narrow the list as a fresh list narrowed by the same text
-    // does: the narrowing within the shown rows while the text grows loses and keeps nothing else.
+    // does: the narrowing within the shown rows while the text grows, and the rows of a text
+    // searched before (Backspace), lose and keep nothing else, also once the dates, the sort or
+    // the rows themselves have changed in between. A step "@4" narrows the dates from 4 March on,
+    // "@" opens them again, "#" sorts by code, "~" reads the rows again without the first.
     void narrowingAsTheTextChangesIsNarrowingAnew_data() {
-        QTest::addColumn<QStringList>("texts");
-        QTest::addColumn<QDate>("from");
-        QTest::newRow("typed on") << QStringList{"п", "пе", "пет", "петр"} << QDate();
-        QTest::newRow("typed, then corrected") << QStringList{"а", "а.", "а", "", "я", "яа"} << QDate();
-        QTest::newRow("a text that does not hold the last") << QStringList{"ов", "в", "а.", "б."} << QDate();
-        QTest::newRow("within the dates") << QStringList{"а", "а.", "", "а"} << QDate(2024, 3, 4);
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("typed on") << QStringList{"п", "пе", "пет", "петр"};
+        QTest::newRow("typed, then corrected") << QStringList{"а", "а.", "а", "", "я", "яа"};
+        QTest::newRow("a text that does not hold the last") << QStringList{"ов", "в", "а.", "б."};
+        QTest::newRow("within the dates") << QStringList{"@4", "а", "а.", "", "а"};
+        QTest::newRow("back to a text after the dates changed") << QStringList{"а", "а.", "@4", "а", "", "@", "а."};
+        QTest::newRow("back to a text after sorting") << QStringList{"о", "ов", "#", "о", ""};
+        QTest::newRow("back to a text after a reload") << QStringList{"а", "а.", "~", "а", ""};
     }
     void narrowingAsTheTextChangesIsNarrowingAnew() {
-        QFETCH(QStringList, texts);
-        QFETCH(QDate, from);
+        QFETCH(QStringList, steps);
         std::vector<results::ExamListRow> rows;
         QCOMPARE(results::ReadExamList(m_path, rows), QString());
         ExamListModel typed(m_locale);
         typed.SetRows(rows);
-        typed.SetDateRange(from, {});
-        for (const QString& text : texts) {
-            typed.SetFilterText(text);
+        QDate from;
+        bool byCode = false;
+        QString text;
+        for (const QString& step : steps) {
+            if (step.startsWith(u'@')) {
+                from = step.size() > 1 ? QDate(2024, 3, step.mid(1).toInt()) : QDate();
+                typed.SetDateRange(from, {});
+            } else if (step == u'#') {
+                byCode = true;
+                typed.sort(ExamListModel::CodeColumn, Qt::AscendingOrder);
+            } else if (step == u'~') {
+                rows.erase(rows.begin());
+                typed.SetRows(rows);
+            } else {
+                text = step;
+                typed.SetFilterText(text);
+            }
             ExamListModel fresh(m_locale);
             fresh.SetRows(rows);
+            if (byCode) fresh.sort(ExamListModel::CodeColumn, Qt::AscendingOrder);
             fresh.SetDateRange(from, {});
             fresh.SetFilterText(text);
             QCOMPARE(Column(typed, ExamListModel::CodeColumn), Column(fresh, ExamListModel::CodeColumn));

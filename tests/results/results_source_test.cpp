@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "fixture.h"
 #include "station/archive/examlisting.h"
@@ -157,7 +158,9 @@ private slots:
     }
 
     // The newest examination is read with the list: asked for while the list is handed over, it is
-    // answered in the next turn without a read of its own; asked for later, it is read as it is then.
+    // answered as soon as the list's handling has returned (not inside it; before anything posted
+    // meanwhile, so that the window draws the list and its examination in one frame) without a
+    // read of its own; asked for later, it is read as it is then.
     void theNewestExaminationComesWithTheList_data() {
         QTest::addColumn<bool>("duringTheHandover");
         QTest::newRow("asked for as the list arrives") << true;
@@ -168,16 +171,25 @@ private slots:
         ExamSource source(m_path, {});
         QSignalSpy exams(&source, &ExamSource::ExamRead);
         const qint64 newest = m_records.back().id;  // C-3, the latest date
+        qsizetype answeredInsideTheList = -1;
         connect(&source, &ExamSource::ListRead, this, [&] {
             if (duringTheHandover) source.RequestExam(newest);
+            answeredInsideTheList = exams.size();
+        });
+        // Posted while the list is handled: it comes after the examination's answer.
+        connect(&source, &ExamSource::ListRead, this, [&] {
+            QTimer::singleShot(0, &source, [&] { QCOMPARE(exams.size(), duringTheHandover ? 1 : 0); });
         });
         source.RequestList();
         QVERIFY(QTest::qWaitFor([&] { return !source.ReadingList(); }, 30000));
-        if (!duringTheHandover) source.RequestExam(newest);
-        QVERIFY(source.ReadingExam());
-        // Only what is posted to the source itself: a read's answer comes through a worker's watcher.
-        QCoreApplication::sendPostedEvents(&source);
-        QCOMPARE(exams.size(), duringTheHandover ? 1 : 0);
+        QCOMPARE(answeredInsideTheList, 0);
+        if (!duringTheHandover) {
+            source.RequestExam(newest);
+            QVERIFY(source.ReadingExam());
+            // A read's answer comes through a worker's thread, never in the source's own events.
+            QCoreApplication::sendPostedEvents(&source);
+            QCOMPARE(exams.size(), 0);
+        }
         QVERIFY(AllRead(source));
         QCOMPARE(exams.size(), 1);
         QCOMPARE(exams[0][0].toLongLong(), newest);

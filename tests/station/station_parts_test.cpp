@@ -25,6 +25,8 @@ private slots:
     void handlerErrorsGoToTheErrorBox();
     void picturesGoToTheirElements();
     void f1BeforeThePreparationShowsTheFirstTask();
+    void eachTaskShowsItsPicturesThereAndBack();
+    void workedExamplesGoOnceTheTestRuns();
     void unknownPicturesChangeNothing_data();
     void unknownPicturesChangeNothing();
     void aboutWindowPlaceAndKeys();
@@ -154,6 +156,72 @@ void PartsTest::f1BeforeThePreparationShowsTheFirstTask() {
     showsTask1();
     QTRY_VERIFY(s.form->TestScreenPrepared());
     showsTask1();
+    QVERIFY(s.errors.isEmpty());
+}
+
+// The pictures are decoded as the tasks come and let go as they go, some a moment ahead: on
+// every task, reached by either arrow, across the change of answer set both ways and round both
+// ends, with and without a moment for what is decoded ahead, they are the task's own.
+void PartsTest::eachTaskShowsItsPicturesThereAndBack() {
+    Station s;
+    s.reach(3);
+    auto image = [&](const char* name) { return s.find<QLabel>(name)->pixmap().toImage().convertToFormat(QImage::Format_RGB32); };
+    auto picture = [](int n) { return content::LoadPicture(n).image.convertToFormat(QImage::Format_RGB32); };
+    const char* answers[] = {"ImageAnswerA", "ImageAnswerB", "ImageAnswerC", "ImageAnswerD", "ImageAnswerE"};
+    auto showsTask = [&](int task, const char* how) {
+        QCOMPARE(s.exam().CurrentTask(), task);
+        QVERIFY2(image("ImageTask") == picture(task), qPrintable(QStringLiteral("task %1, %2").arg(task).arg(how)));
+        for (int k = 0; k < 5; ++k)
+            QVERIFY2(image(answers[k]) == picture(exam::AnswerSetOf(task)[static_cast<std::size_t>(k)]),
+                     qPrintable(QStringLiteral("task %1, answer %2, %3").arg(task).arg(k + 1).arg(how)));
+    };
+    QTRY_VERIFY(s.form->TestScreenPrepared());
+    showsTask(1, "first");
+    struct Step {
+        Qt::Key key;
+        int count;
+        bool pause;  // a moment between the keys for the window's own work
+    };
+    const Step road[] = {
+        {Qt::Key_Right, 24, true},   // 1 .. 20, round to 1 .. 5
+        {Qt::Key_Left, 10, false},   // 5 .. 1, round to 15 (answer set B)
+        {Qt::Key_Left, 4, true},     // 14 .. 11 (set A again)
+        {Qt::Key_Right, 3, false},   // 12 .. 14
+        {Qt::Key_3, 1, false},       // an answer changes no picture
+        {Qt::Key_Left, 2, true},     // 13, 12
+        {Qt::Key_5, 1, true},
+        {Qt::Key_Right, 1, false},   // 13
+    };
+    int task = 1;
+    for (const Step& step : road) {
+        for (int i = 0; i < step.count; ++i) {
+            s.key(step.key);
+            if (step.key == Qt::Key_Right) task = task == 20 ? 1 : task + 1;
+            if (step.key == Qt::Key_Left) task = task == 1 ? 20 : task - 1;
+            showsTask(task, step.pause ? "after a pause" : "at once");
+            if (step.pause) QTest::qWait(20);
+        }
+    }
+    QVERIFY(s.errors.isEmpty());
+}
+
+// The worked examples are on the instruction; once the test screen is in front they are let go,
+// and the closing screen, which shows the instruction's box without them, makes none again.
+void PartsTest::workedExamplesGoOnceTheTestRuns() {
+    Station s;
+    s.reach(2);
+    QTRY_VERIFY(s.form->TestScreenPrepared());
+    const char* examples[] = {"ImageExampleTask01", "ImageExampleTask04", "ImageExampleAnswerA", "ImageExampleAnswerE"};
+    for (const char* name : examples) QVERIFY2(!s.find<QLabel>(name)->pixmap().isNull(), name);
+    s.key(Qt::Key_F1);
+    QCOMPARE(s.form->FrontScreen(), s.find("paTest"));
+    for (const char* name : examples) QVERIFY2(s.find<QLabel>(name)->pixmap().isNull(), name);
+    QTest::qWait(50);
+    for (const char* name : examples) QVERIFY2(s.find<QLabel>(name)->pixmap().isNull(), name);
+    s.timer->Fire();
+    QCOMPARE(s.form->FrontScreen(), s.find("paInstr"));
+    QVERIFY(s.find("paExample")->isHidden());
+    for (const char* name : examples) QVERIFY2(s.find<QLabel>(name)->pixmap().isNull(), name);
     QVERIFY(s.errors.isEmpty());
 }
 
