@@ -34,6 +34,8 @@
 #include "station/results/resultswindow.h"
 #include "station/results/statsview.h"
 
+#include "machine_load.h"
+
 namespace {
 
 struct Stroke {
@@ -80,12 +82,7 @@ const results::NormGroup& Norms(const results::ResultsWindow& window) {
     return *window.findChild<const results::NormsPanel*>(QStringLiteral("Norms"))->Group();
 }
 
-QString LoadText() {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    QString load = QStringLiteral("?");
-    if (file.open(QIODevice::ReadOnly)) load = QString::fromLatin1(file.readAll()).section(u' ', 0, 0);
-    return QStringLiteral("load %1 on %2 processors").arg(load).arg(QThread::idealThreadCount());
-}
+using benchload::LoadText;
 
 }  // namespace
 

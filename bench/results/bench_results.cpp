@@ -30,6 +30,8 @@
 #include "station/results/resultswindow.h"
 #include "station/results/statsview.h"
 
+#include "machine_load.h"
+
 namespace {
 
 const char* const Surnames[] = {"Иванов", "Петров", "Сидоров", "Кузнецов", "Смирнов", "Попов",
@@ -84,13 +86,7 @@ double Ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed())
 // figures grow with the load, this one much less.
 double CpuMs() { return static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC; }
 
-// The load average of the last minute and the number of processors.
-QString LoadText() {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    QString load = QStringLiteral("?");
-    if (file.open(QIODevice::ReadOnly)) load = QString::fromLatin1(file.readAll()).section(u' ', 0, 0);
-    return QStringLiteral("load %1 on %2 processors").arg(load).arg(QThread::idealThreadCount());
-}
+using benchload::LoadText;
 
 }  // namespace
 
