@@ -153,6 +153,13 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "the window was not shown\n");
         return 1;
     }
+    // The window manager has placed, sized and activated the window before the test begins: on a
+    // busy machine it may do so seconds after the window is shown, and a window that changes near
+    // the end rightly has its closing screen painted without the picture kept for it.
+    if (!QTest::qWaitForWindowActive(&station.Form(), 60000)) {
+        std::fprintf(stderr, "the window manager did not activate the window\n");
+        return 1;
+    }
     QWindow* window = station.Form().windowHandle();
     station.Form().SystemCommand(exam::AboutCommandId);
     station.About().OkButton()->click();
