@@ -91,7 +91,9 @@ Server& Server::Get() {
 }
 
 QString Server::Connection(const QString& database, const QString& user) const {
-    return QStringLiteral("host=%1 port=%2 dbname=%3 user=%4").arg(host, port, database, user);
+    // A test machine may be busy enough (the sanitizer builds' suites side by side) for a login to
+    // take longer than the program's own five seconds: the tests' logins wait up to a minute.
+    return QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 connect_timeout=60").arg(host, port, database, user);
 }
 
 QString Server::Psql(const QString& database, const QString& sql, bool* ok) const {

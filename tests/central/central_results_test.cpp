@@ -276,7 +276,10 @@ TEST_F(CentreResultsWindow, ALateAnswerOfTheCentreIsDropped) {
     ASSERT_TRUE(Settled(window));
     QSignalSpy shown(&window, &ResultsWindow::ListRead);
     window.SetScope(ResultsWindow::Scope::AllStations);
-    ASSERT_TRUE(QTest::qWaitFor(held, 30000));
+    // Until the read is held, or the window says why it could not read.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held() || !window.Problem().isEmpty(); }, 30000))
+        << "the centre's read was not held on the lock";
+    ASSERT_EQ(window.Problem(), QString());
     window.SetScope(ResultsWindow::Scope::ThisStation);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 1; }, 30000));
     ASSERT_TRUE(window.Reading()) << "the centre's answer is still to come";
